@@ -1,0 +1,8 @@
+#include "forms/Unit1.h"
+#include "ui/Application.h"
+
+int main(int argc, char* argv[]) {
+    Application->Initialize(argc, argv);
+    Application->CreateForm(Form1);
+    return Application->Run();
+}

@@ -1,0 +1,143 @@
+#include "ui/Control.h"
+
+#include <algorithm>
+
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner)
+    , widget_(widget) {
+    Q_ASSERT(widget && !widget->parentWidget());
+}
+
+TControl::~TControl() {
+    DestroyComponents();
+    SetParent(nullptr);
+    delete widget_.data();
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_)
+        return;
+    if (parent_) {
+        auto& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (!widget_)
+        return;
+    if (parent_) {
+        parent_->controls_.push_back(this);
+        const QRect bounds = widget_->geometry();
+        // A control put on a parent lies above its siblings, as a newly made window does.
+        widget_->setParent(parent_->ClientWidget());
+        widget_->setGeometry(bounds);
+        widget_->raise();
+        widget_->setVisible(visible_);
+    } else {
+        widget_->hide();
+        widget_->setParent(nullptr);
+    }
+}
+
+int TControl::Left() const {
+    return widget_ ? widget_->x() : 0;
+}
+int TControl::Top() const {
+    return widget_ ? widget_->y() : 0;
+}
+int TControl::Width() const {
+    return widget_ ? widget_->width() : 0;
+}
+int TControl::Height() const {
+    return widget_ ? widget_->height() : 0;
+}
+
+void TControl::SetLeft(int value) {
+    SetGeometry(QRect(value, Top(), Width(), Height()));
+}
+void TControl::SetTop(int value) {
+    SetGeometry(QRect(Left(), value, Width(), Height()));
+}
+void TControl::SetWidth(int value) {
+    SetGeometry(QRect(Left(), Top(), value, Height()));
+}
+void TControl::SetHeight(int value) {
+    SetGeometry(QRect(Left(), Top(), Width(), value));
+}
+void TControl::SetBounds(int left, int top, int width, int height) {
+    SetGeometry(QRect(left, top, width, height));
+}
+
+void TControl::SetGeometry(const QRect& bounds) {
+    if (!widget_ || bounds == widget_->geometry())
+        return;
+    widget_->setGeometry(bounds);
+    BoundsChanged();
+}
+
+void TControl::SetVisible(bool value) {
+    if (value == visible_)
+        return;
+    visible_ = value;
+    if (widget_ && parent_)
+        widget_->setVisible(value);
+}
+
+bool TControl::Enabled() const {
+    return widget_ && widget_->isEnabled();
+}
+
+void TControl::SetEnabled(bool value) {
+    if (widget_ && value != widget_->isEnabled())
+        widget_->setEnabled(value);
+}
+
+void TControl::SetTabOrder(int value) {
+    if (value == tabOrder_)
+        return;
+    tabOrder_ = value;
+    if (parent_)
+        parent_->UpdateTabOrder();
+}
+
+void TControl::SetProperty(const QString& name, const QJsonValue& value) {
+    if (name == u"Left")
+        SetLeft(IntValue(name, value));
+    else if (name == u"Top")
+        SetTop(IntValue(name, value));
+    else if (name == u"Width")
+        SetWidth(IntValue(name, value));
+    else if (name == u"Height")
+        SetHeight(IntValue(name, value));
+    else if (name == u"Visible")
+        SetVisible(BoolValue(name, value));
+    else if (name == u"Enabled")
+        SetEnabled(BoolValue(name, value));
+    else if (name == u"TabOrder")
+        SetTabOrder(IntValue(name, value));
+    else
+        TComponent::SetProperty(name, value);
+}
+
+TWinControl::~TWinControl() {
+    DestroyComponents();
+    // Controls owned elsewhere (the city labels) outlive nothing here: they just lose their parent.
+    while (!controls_.empty())
+        controls_.back()->SetParent(nullptr);
+}
+
+TControl* TWinControl::Controls(int index) const {
+    if (index < 0 || index >= ControlCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return controls_[static_cast<std::size_t>(index)];
+}
+
+void TWinControl::UpdateTabOrder() {
+    std::vector<TControl*> ordered;
+    for (TControl* control : controls_)
+        if (control->TabOrder() >= 0 && control->Widget() && control->Widget()->focusPolicy() & Qt::TabFocus)
+            ordered.push_back(control);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1]->Widget(), ordered[i]->Widget());
+}

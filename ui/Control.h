@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/Component.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class TWinControl;
+
+// A control shows itself through one Qt widget, which it owns. Left and Top are in the parent's client
+// coordinates. Writes that find their value in place do nothing: no move, no resize, no repaint.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    const char* ClassName() const noexcept override { return "TControl"; }
+
+    // The widget, or null once Qt has deleted it (with a parent widget that went first).
+    QWidget* Widget() const { return widget_; }
+
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* parent);
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+    void SetBounds(int left, int top, int width, int height);
+    QRect BoundsRect() const { return QRect(Left(), Top(), Width(), Height()); }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    bool Enabled() const;
+    void SetEnabled(bool value);
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int value);
+
+    // Left, Top, Width, Height, Visible, Enabled, TabOrder, Name.
+    void SetProperty(const QString& name, const QJsonValue& value) override;
+
+protected:
+    // The control takes ownership of widget, which must have no parent yet.
+    TControl(TComponent* owner, QWidget* widget);
+
+    // Called when the bounds really changed, after the widget moved or resized.
+    virtual void BoundsChanged() {}
+
+private:
+    friend class TWinControl;
+    void SetGeometry(const QRect& bounds);
+
+    QPointer<QWidget> widget_;
+    TWinControl* parent_ = nullptr;
+    bool visible_ = true;
+    int tabOrder_ = -1;
+};
+
+// A control that other controls can lie on.
+class TWinControl : public TControl {
+public:
+    ~TWinControl() override;
+
+    const char* ClassName() const noexcept override { return "TWinControl"; }
+
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* Controls(int index) const;
+
+    // The widget that child controls' widgets are children of; their Left and Top are measured in it.
+    virtual QWidget* ClientWidget() const { return Widget(); }
+
+    // Orders the keyboard focus chain of the child controls by their TabOrder.
+    void UpdateTabOrder();
+
+protected:
+    using TControl::TControl;
+
+private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
+};

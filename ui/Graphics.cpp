@@ -1,0 +1,48 @@
+#include "ui/Graphics.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+QColor ToQColor(TColor color) {
+    const QPalette palette = QGuiApplication::palette();
+    switch (color) {
+    case clWindow:
+        return palette.color(QPalette::Base);
+    case clBtnFace:
+        return palette.color(QPalette::Button);
+    case clWindowText:
+        return palette.color(QPalette::Text);
+    case clHighlight:
+        return palette.color(QPalette::Highlight);
+    case clHighlightText:
+        return palette.color(QPalette::HighlightedText);
+    }
+    Q_UNREACHABLE();
+}
+
+bool ColorFromName(const QString& name, TColor& color) {
+    static const struct {
+        const char16_t* name;
+        TColor color;
+    } names[] = {{u"clWindow", clWindow},
+                 {u"clBtnFace", clBtnFace},
+                 {u"clWindowText", clWindowText},
+                 {u"clHighlight", clHighlight},
+                 {u"clHighlightText", clHighlightText}};
+    for (const auto& entry : names) {
+        if (name == QStringView(entry.name)) {
+            color = entry.color;
+            return true;
+        }
+    }
+    return false;
+}
+
+QFont TFont::ToQFont() const {
+    QFont font(Name);
+    if (Height < 0)
+        font.setPixelSize(-Height);
+    else if (Height > 0)
+        font.setPixelSize(Height);
+    return font;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "ui/Control.h"
+#include "ui/Events.h"
+#include "ui/Graphics.h"
+#include "ui/Types.h"
+
+#include <QFlags>
+#include <QString>
+
+#include <functional>
+
+enum TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
+Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
+
+enum TGridOption {
+    goFixedVertLine = 0x1,
+    goFixedHorzLine = 0x2,
+    goVertLine = 0x4,
+    goHorzLine = 0x8,
+    goRangeSelect = 0x10,
+};
+Q_DECLARE_FLAGS(TGridOptions, TGridOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridOptions)
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TBorderStyle { bsNone, bsSingle };
+
+// A selection of cells, corners included.
+struct TGridRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool Contains(int col, int row) const {
+        return col >= Left && col <= Right && row >= Top && row <= Bottom;
+    }
+    friend bool operator==(const TGridRect&, const TGridRect&) = default;
+};
+
+using TDrawCellEvent =
+    std::function<void(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State)>;
+
+// A grid of text cells, each also holding a reference to an object that the grid does not own.
+// Coordinates of cell rectangles are the grid's client coordinates: the client area starts inside
+// the 2-pixel sunken edge, at (Left + 2, Top + 2) in the parent's coordinates.
+class TStringGrid : public TControl {
+public:
+    explicit TStringGrid(TComponent* owner);
+    ~TStringGrid() override;
+
+    const char* ClassName() const noexcept override { return "TStringGrid"; }
+
+    // Settings. Each setter that finds its value in place does nothing.
+    int ColCount() const;
+    void SetColCount(int value);
+    int RowCount() const;
+    void SetRowCount(int value);
+    int FixedCols() const;
+    void SetFixedCols(int value);
+    int FixedRows() const;
+    void SetFixedRows(int value);
+    int DefaultColWidth() const;
+    void SetDefaultColWidth(int value);
+    int DefaultRowHeight() const;
+    void SetDefaultRowHeight(int value);
+    int GridLineWidth() const;
+    void SetGridLineWidth(int value);
+    TGridOptions Options() const;
+    void SetOptions(TGridOptions value);
+    bool DefaultDrawing() const;
+    void SetDefaultDrawing(bool value);
+    TScrollStyle ScrollBars() const;
+    void SetScrollBars(TScrollStyle value);
+    TBorderStyle BorderStyle() const;
+    void SetBorderStyle(TBorderStyle value);
+    TColor Color() const;
+    void SetColor(TColor value);
+    TColor FixedColor() const;
+    void SetFixedColor(TColor value);
+    bool TabStop() const;
+    void SetTabStop(bool value);
+
+    // The cell store: rows 0 to MaxRow, any column below ColCount. A negative row, a row above MaxRow
+    // or a column outside the grid throws EListError "List index out of bounds (%d)" before anything
+    // is stored. A write marks only that cell for redrawing, and only when it is in view.
+    static constexpr int MaxRow = 1048575;
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& value);
+    TObject* Objects(int col, int row) const;
+    void SetObjects(int col, int row, TObject* value);
+
+    // The one place a cell's rectangle is computed: client coordinates, grid lines excluded, cut off at
+    // the client area's right and bottom edges; all zeros for a cell out of view.
+    TRect CellRect(int col, int row) const;
+    // The client area, in the grid's own coordinates (origin at the outer top-left corner).
+    QRect ClientRect() const;
+    // The cell under a point of the client area, or (-1, -1).
+    QPoint MouseToCell(QPoint clientPoint) const;
+
+    // Scrolling and selection.
+    int TopRow() const;
+    void SetTopRow(int value);
+    int LeftCol() const;
+    void SetLeftCol(int value);
+    int VisibleColCount() const; // scrolling columns wholly in view
+    int VisibleRowCount() const; // scrolling rows wholly in view
+    int Col() const;
+    int Row() const;
+    void SetCol(int value);
+    void SetRow(int value);
+    TGridRect Selection() const;
+
+    // ColCount, RowCount, FixedCols, FixedRows, DefaultColWidth, DefaultRowHeight, GridLineWidth,
+    // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, and TControl's.
+    void SetProperty(const QString& name, const QJsonValue& value) override;
+    // OnDrawCell (a TDrawCellEvent), OnTopLeftChanged (a TNotifyEvent).
+    void BindEvent(const QString& event, const std::any& handler) override;
+
+    // Raised for each cell a paint draws, after its background and text, before its edge and focus.
+    TDrawCellEvent OnDrawCell;
+    // Raised after every change of TopRow or LeftCol.
+    TNotifyEvent OnTopLeftChanged;
+
+private:
+    class Private;
+    Private* d;
+};

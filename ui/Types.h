@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRect>
+
+// A rectangle as the component layer speaks of it: Left <= x < Right, Top <= y < Bottom.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
+    static TRect FromQRect(const QRect& r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
