@@ -32,6 +32,12 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
     return title.left(255);
 }
 
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
 void TApplication::HandleException(std::exception_ptr failure) noexcept {
     try {
         try {
