@@ -32,8 +32,7 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
     return title.left(255);
 }
 
-void TApplication::Initialize(int& argc, char** argv)
-{
+void TApplication::Initialize(int& argc, char** argv) {
     if (!QApplication::instance())
         new QApplication(argc, argv);
 }
