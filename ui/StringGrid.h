@@ -81,6 +81,9 @@ public:
     void SetFixedColor(TColor value);
     bool TabStop() const;
     void SetTabStop(bool value);
+    // Until set, the cell texts take the parent's font.
+    TFont Font() const;
+    void SetFont(const TFont& value);
 
     // The cell store: rows 0 to MaxRow, any column below ColCount. A negative row, a row above MaxRow
     // or a column outside the grid throws EListError "List index out of bounds (%d)" before anything
@@ -99,7 +102,9 @@ public:
     // The cell under a point of the client area, or (-1, -1).
     QPoint MouseToCell(QPoint clientPoint) const;
 
-    // Scrolling and selection.
+    // Scrolling and selection. TopRow and LeftCol are kept from FixedRows and FixedCols up to the
+    // last value that still fills the client area, since the range depends on the grid's size; Col and
+    // Row outside the scrolling cells throw Exception.
     int TopRow() const;
     void SetTopRow(int value);
     int LeftCol() const;
@@ -113,7 +118,7 @@ public:
     TGridRect Selection() const;
 
     // ColCount, RowCount, FixedCols, FixedRows, DefaultColWidth, DefaultRowHeight, GridLineWidth,
-    // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, and TControl's.
+    // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, Font, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
     // OnDrawCell (a TDrawCellEvent), OnTopLeftChanged (a TNotifyEvent).
     void BindEvent(const QString& event, const std::any& handler) override;
@@ -122,6 +127,9 @@ public:
     TDrawCellEvent OnDrawCell;
     // Raised after every change of TopRow or LeftCol.
     TNotifyEvent OnTopLeftChanged;
+
+protected:
+    void BoundsChanged() override;
 
 private:
     class Private;

@@ -1,0 +1,534 @@
+#include "ui/Application.h"
+#include "ui/StringGrid.h"
+
+#include <QAbstractScrollArea>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What a form is to the grid: a control it can lie on.
+class TestParent : public TWinControl {
+public:
+    explicit TestParent(TComponent* owner)
+        : TWinControl(owner, new QWidget) {}
+    const char* ClassName() const noexcept override { return "TestParent"; }
+};
+
+using Cell = std::pair<int, int>; // (col, row)
+
+struct DrawCall {
+    int col;
+    int row;
+    TRect rect;
+    TGridDrawState state;
+};
+
+// Every cell (col, row) for col in cols and row in rows, each drawn once.
+std::map<Cell, int> Once(std::initializer_list<int> cols, std::initializer_list<int> rows) {
+    std::map<Cell, int> cells;
+    for (const int row : rows)
+        for (const int col : cols)
+            cells[{col, row}] = 1;
+    return cells;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The grid as the program lays it out: Left 96, Top 208, 320 x 120 on a shown parent.
+class StringGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner = std::make_unique<TComponent>(nullptr);
+        parent = new TestParent(owner.get());
+        parent->Widget()->resize(600, 500);
+        grid = new TStringGrid(parent);
+        grid->SetParent(parent);
+        grid->SetBounds(96, 208, 320, 120);
+        grid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
+                                  TGridDrawState state) {
+            EXPECT_EQ(sender, grid);
+            draws.push_back({col, row, rect, state});
+        };
+        paints = std::make_unique<PaintCounter>(viewport());
+        parent->Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(parent->Widget()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !draws.empty(); }));
+    }
+
+    void TearDown() override {
+        Application->OnException = nullptr;
+        paints.reset();
+        owner.reset();
+    }
+
+    QAbstractScrollArea* view() const { return qobject_cast<QAbstractScrollArea*>(grid->Widget()); }
+    QWidget* viewport() const { return view()->viewport(); }
+    QPoint CenterOf(int col, int row) const { return grid->CellRect(col, row).ToQRect().center(); }
+
+    // How often each cell was drawn since the last Forget().
+    std::map<Cell, int> DrawnCells() const {
+        std::map<Cell, int> drawn;
+        for (const DrawCall& call : draws)
+            ++drawn[{call.col, call.row}];
+        return drawn;
+    }
+    void Forget() {
+        draws.clear();
+        paints->count = 0;
+    }
+    // Writes a cell in view and waits until the grid has drawn it. Updates asked for before are
+    // painted by then, so whatever else was drawn is what they caused.
+    void WriteSentinelAndWait(Cell sentinel) {
+        grid->SetCells(sentinel.first, sentinel.second, grid->Cells(sentinel.first, sentinel.second) + "*");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnCells().count(sentinel) > 0; }));
+    }
+    // An opaque control lying above the grid over rect, given in the grid's client coordinates.
+    QWidget* Cover(const QRect& clientRect) {
+        auto* cover = new QWidget(parent->Widget());
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(clientRect.translated(grid->Left() + 2, grid->Top() + 2));
+        cover->show();
+        return cover;
+    }
+
+    std::unique_ptr<TComponent> owner;
+    TestParent* parent = nullptr;
+    TStringGrid* grid = nullptr;
+    std::vector<DrawCall> draws;
+    std::unique_ptr<PaintCounter> paints;
+};
+
+// ---- geometry
+
+TEST_F(StringGridTest, CellRectsFollowTheLayoutsSettings) {
+    EXPECT_EQ(grid->CellRect(1, 1), (TRect{65, 25, 129, 49}));
+    EXPECT_EQ(grid->CellRect(1, 2), (TRect{65, 50, 129, 74}));
+    EXPECT_EQ(grid->CellRect(0, 0), (TRect{0, 0, 64, 24}));
+    // The client area begins inside the 2-pixel edge: at the grid's Left + 2 and Top + 2.
+    EXPECT_EQ(grid->ClientRect().topLeft(), QPoint(2, 2));
+    EXPECT_EQ(viewport()->geometry(), grid->ClientRect());
+    EXPECT_EQ(viewport()->mapTo(parent->Widget(), QPoint(0, 0)), QPoint(98, 210));
+}
+
+TEST_F(StringGridTest, AtStartColumnsZeroToThreeAndRowsZeroToThreeShowWhole) {
+    for (int col = 0; col <= 3; ++col) {
+        for (int row = 0; row <= 3; ++row) {
+            SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
+            const TRect rect = grid->CellRect(col, row);
+            EXPECT_EQ(rect, (TRect{65 * col, 25 * row, 65 * col + 64, 25 * row + 24}));
+        }
+    }
+    // Column 4 is cut off at the client area's right edge; row 4 is out of view.
+    const int clientRight = grid->ClientRect().width();
+    EXPECT_LT(clientRight, 324);
+    EXPECT_EQ(grid->CellRect(4, 1), (TRect{260, 25, clientRight, 49}));
+    EXPECT_EQ(grid->CellRect(1, 4), TRect());
+    EXPECT_EQ(grid->VisibleColCount(), 3);
+    EXPECT_EQ(grid->VisibleRowCount(), 3);
+
+    grid->SetTopRow(2);
+    EXPECT_EQ(grid->CellRect(1, 4), (TRect{65, 75, 129, 99}));
+    EXPECT_EQ(grid->CellRect(1, 2), (TRect{65, 25, 129, 49}));
+    EXPECT_EQ(grid->CellRect(1, 1), TRect()) << "scrolled away";
+    EXPECT_EQ(grid->CellRect(0, 4), (TRect{0, 75, 64, 99})) << "the fixed column stays";
+    EXPECT_EQ(grid->CellRect(1, 0), (TRect{65, 0, 129, 24})) << "the fixed row stays";
+}
+
+TEST_F(StringGridTest, CellsOutsideTheGridHaveNoRectangle) {
+    for (const Cell& cell : {Cell{5, 1}, Cell{1, 5}, Cell{-1, 1}, Cell{1, -1}, Cell{1, 1048575}}) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell.first << "," << cell.second);
+        EXPECT_EQ(grid->CellRect(cell.first, cell.second), TRect());
+    }
+}
+
+TEST_F(StringGridTest, ACutOffCellIsDrawnWhoseWholeRectangleTheEventGives) {
+    Forget();
+    viewport()->repaint();
+    const auto call =
+        std::find_if(draws.begin(), draws.end(), [](const DrawCall& c) { return c.col == 4 && c.row == 2; });
+    ASSERT_NE(call, draws.end());
+    EXPECT_EQ(call->rect, (TRect{260, 50, 324, 74}));
+    EXPECT_EQ(grid->CellRect(4, 2), (TRect{260, 50, grid->ClientRect().width(), 74}));
+}
+
+TEST_F(StringGridTest, TheSunkenEdgeIsTwoPixelsOnEverySide) {
+    const QRect client = grid->ClientRect();
+    const QWidget* vertical = view()->verticalScrollBar();
+    const QWidget* horizontal = view()->horizontalScrollBar();
+    ASSERT_TRUE(vertical->isVisible());
+    ASSERT_TRUE(horizontal->isVisible());
+    const QRect verticalBar(vertical->mapTo(view(), QPoint(0, 0)), vertical->size());
+    const QRect horizontalBar(horizontal->mapTo(view(), QPoint(0, 0)), horizontal->size());
+    EXPECT_EQ(client.topLeft(), QPoint(2, 2));
+    EXPECT_EQ(verticalBar.left(), client.right() + 1);
+    EXPECT_EQ(verticalBar.right(), 320 - 1 - 2);
+    EXPECT_EQ(verticalBar.top(), 2);
+    EXPECT_EQ(horizontalBar.top(), client.bottom() + 1);
+    EXPECT_EQ(horizontalBar.bottom(), 120 - 1 - 2);
+    EXPECT_EQ(horizontalBar.left(), 2);
+
+    grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(grid->ClientRect().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(viewport()->geometry(), grid->ClientRect());
+}
+
+struct BarsCase {
+    int width;
+    int height;
+    TScrollStyle style;
+    bool horizontal;
+    bool vertical;
+};
+
+class StringGridBarsTest : public StringGridTest, public ::testing::WithParamInterface<BarsCase> {};
+
+// All cells take 325 x 125 pixels; the edge takes 4 and a bar 17.
+TEST_P(StringGridBarsTest, ABarShowsAlongAnAxisWhoseCellsDoNotFit) {
+    const BarsCase& c = GetParam();
+    grid->SetScrollBars(c.style);
+    grid->SetBounds(96, 208, c.width, c.height);
+    EXPECT_EQ(view()->horizontalScrollBar()->isVisible(), c.horizontal);
+    EXPECT_EQ(view()->verticalScrollBar()->isVisible(), c.vertical);
+    const QRect client = grid->ClientRect();
+    EXPECT_EQ(client.width(), c.width - 4 - (c.vertical ? 17 : 0));
+    EXPECT_EQ(client.height(), c.height - 4 - (c.horizontal ? 17 : 0));
+    EXPECT_EQ(viewport()->geometry(), client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StringGridBarsTest,
+    ::testing::Values(BarsCase{320, 120, ssBoth, true, true}, BarsCase{330, 130, ssBoth, false, false},
+                      // the vertical bar's room makes the horizontal one needed
+                      BarsCase{330, 120, ssBoth, true, true}, BarsCase{345, 120, ssBoth, true, true},
+                      BarsCase{346, 120, ssBoth, false, true}, BarsCase{320, 200, ssBoth, true, false},
+                      BarsCase{320, 146, ssBoth, true, false}, BarsCase{320, 145, ssBoth, true, true},
+                      BarsCase{320, 120, ssNone, false, false}, BarsCase{320, 120, ssVertical, false, true},
+                      BarsCase{320, 120, ssHorizontal, true, false}));
+
+// ---- which cells are drawn
+
+TEST_F(StringGridTest, TheFirstPaintDrawsEveryCellInViewOnce) {
+    EXPECT_EQ(DrawnCells(), Once({0, 1, 2, 3, 4}, {0, 1, 2, 3}));
+}
+
+// What a case of the table below may do to the grid.
+struct Scene {
+    TStringGrid& grid;
+    QWidget* viewport;
+    // Lays an opaque control above the grid over a rectangle of its client area.
+    std::function<QWidget*(const QRect&)> cover;
+};
+
+struct DrawCase {
+    const char* name;
+    std::function<void(Scene&)> act;
+    // The cells the action should cause to be drawn, each with its count.
+    std::map<Cell, int> expected;
+};
+
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridDrawTest : public StringGridTest, public ::testing::WithParamInterface<DrawCase> {};
+
+// A cell in view that no case draws, written last: once it is drawn, every paint that the case asked
+// for has happened, since Qt paints pending updates together.
+constexpr Cell Sentinel{3, 0};
+
+TEST_P(StringGridDrawTest, DrawsExactlyTheCellsThatNeedIt) {
+    const DrawCase& c = GetParam();
+    Scene scene{*grid, viewport(), [this](const QRect& rect) { return Cover(rect); }};
+    Forget();
+    c.act(scene);
+    WriteSentinelAndWait(Sentinel);
+    std::map<Cell, int> expected = c.expected;
+    // Drawn once also where the case draws it: both writes are painted in one pass.
+    expected[Sentinel] = 1;
+    EXPECT_EQ(DrawnCells(), expected);
+    for (const DrawCall& call : draws) {
+        SCOPED_TRACE(testing::Message() << "cell " << call.col << "," << call.row);
+        // The event names the cell that now lies at the drawn place.
+        const TRect shown = grid->CellRect(call.col, call.row);
+        EXPECT_EQ(call.rect.Left, shown.Left);
+        EXPECT_EQ(call.rect.Top, shown.Top);
+    }
+}
+
+TObject someObject;
+
+std::map<Cell, int> Except(std::map<Cell, int> cells, Cell left_out) {
+    cells.erase(left_out);
+    return cells;
+}
+
+const std::map<Cell, int> AllInView = Once({0, 1, 2, 3, 4}, {0, 1, 2, 3});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringGridDrawTest,
+    ::testing::Values(
+        DrawCase{"WriteInView", [](Scene& s) { s.grid.SetCells(2, 2, "Paris"); }, {{{2, 2}, 1}}},
+        DrawCase{"ObjectInView", [](Scene& s) { s.grid.SetObjects(1, 2, &someObject); }, {{{1, 2}, 1}}},
+        DrawCase{"WriteToAFixedCell", [](Scene& s) { s.grid.SetCells(2, 0, "Name"); }, {{{2, 0}, 1}}},
+        DrawCase{"WriteToACutOffCell", [](Scene& s) { s.grid.SetCells(4, 3, "Oslo"); }, {{{4, 3}, 1}}},
+        DrawCase{"WriteOutOfView", [](Scene& s) { s.grid.SetCells(2, 4, "Paris"); }, {}},
+        DrawCase{"ObjectOutOfView", [](Scene& s) { s.grid.SetObjects(1, 4, &someObject); }, {}},
+        DrawCase{"WritePastRowCount",
+                 [](Scene& s) {
+                     s.grid.SetCells(2, 5, "Paris");
+                     s.grid.SetObjects(1, 1048575, &someObject);
+                 },
+                 {}},
+        DrawCase{"WriteUnderAnOpaqueControl",
+                 [](Scene& s) {
+                     s.cover(s.grid.CellRect(2, 2).ToQRect());
+                     s.grid.SetCells(2, 2, "Paris");
+                 },
+                 {}},
+        DrawCase{"RepaintWithACellWhollyCovered",
+                 [](Scene& s) {
+                     s.cover(s.grid.CellRect(2, 2).ToQRect().adjusted(-1, -1, 1, 1));
+                     s.viewport->update();
+                 },
+                 Except(AllInView, {2, 2})},
+        DrawCase{"RepaintNowWithACellWhollyCovered",
+                 [](Scene& s) {
+                     s.cover(s.grid.CellRect(2, 2).ToQRect());
+                     s.viewport->repaint();
+                 },
+                 Except(AllInView, {2, 2})},
+        // Rendering elsewhere leaves out no sibling by itself; the grid does.
+        DrawCase{"GrabWithACellWhollyCovered",
+                 [](Scene& s) {
+                     s.cover(s.grid.CellRect(2, 2).ToQRect());
+                     (void)s.viewport->grab();
+                 },
+                 Except(AllInView, {2, 2})},
+        DrawCase{"RepaintWithACellPartlyCovered",
+                 [](Scene& s) {
+                     s.cover(s.grid.CellRect(2, 2).ToQRect().adjusted(0, 0, -1, 0));
+                     s.viewport->update();
+                 },
+                 AllInView},
+        DrawCase{"ScrollDownOneRow", [](Scene& s) { s.grid.SetTopRow(2); }, Once({0, 1, 2, 3, 4}, {2, 3, 4})},
+        DrawCase{"ScrollRightOneColumn", [](Scene& s) { s.grid.SetLeftCol(2); }, Once({2, 3, 4}, {0, 1, 2, 3})},
+        DrawCase{"ScrollDownUnderAnOpaqueControl",
+                 [](Scene& s) {
+                     // Covers the place of cell (2, 2), where cell (2, 3) comes to lie.
+                     s.cover(s.grid.CellRect(2, 2).ToQRect());
+                     s.grid.SetTopRow(2);
+                 },
+                 Except(Once({0, 1, 2, 3, 4}, {2, 3, 4}), {2, 3})},
+        DrawCase{"ScrollDownAndBack",
+                 [](Scene& s) {
+                     s.grid.SetTopRow(2);
+                     s.grid.SetTopRow(1);
+                 },
+                 Once({0, 1, 2, 3, 4}, {1, 2, 3})}),
+    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGridTest, StatesTellFixedSelectedAndFocusedCells) {
+    parent->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+    view()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->hasFocus(); }));
+    // Select (1, 1) to (2, 2) from the keyboard; the current cell stays at (1, 1).
+    QTest::keyClick(view(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(grid->Selection(), (TGridRect{1, 1, 2, 2}));
+
+    const auto statesAfterRepaint = [&] {
+        Forget();
+        viewport()->repaint();
+        std::map<Cell, TGridDrawState> states;
+        for (const DrawCall& call : draws)
+            states[{call.col, call.row}] = call.state;
+        return states;
+    };
+    std::map<Cell, TGridDrawState> states = statesAfterRepaint();
+    ASSERT_EQ(states.size(), 20u);
+    for (const auto& [cell, state] : states) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell.first << "," << cell.second);
+        const bool fixed = cell.first == 0 || cell.second == 0;
+        const bool selected = !fixed && cell.first <= 2 && cell.second <= 2;
+        const bool focused = cell == Cell{1, 1};
+        EXPECT_EQ(state.testFlag(gdFixed), fixed);
+        EXPECT_EQ(state.testFlag(gdSelected), selected);
+        EXPECT_EQ(state.testFlag(gdFocused), focused);
+    }
+
+    // Without the focus the current cell is still selected, no longer focused.
+    auto* other = new QLineEdit(parent->Widget());
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    states = statesAfterRepaint();
+    EXPECT_EQ(states[Cell(1, 1)], TGridDrawState(gdSelected));
+    EXPECT_EQ(states[Cell(0, 1)], TGridDrawState(gdFixed));
+}
+
+TEST_F(StringGridTest, FocusChangesRedrawOnlyTheCurrentCell) {
+    auto* other = new QLineEdit(parent->Widget());
+    other->show();
+    parent->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    WriteSentinelAndWait(Sentinel);
+
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focus in" : "focus out");
+        Forget();
+        (focused ? static_cast<QWidget*>(view()) : other)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnCells().count({1, 1}) > 0; }));
+        WriteSentinelAndWait(Sentinel);
+        EXPECT_EQ(DrawnCells(), (std::map<Cell, int>{{{1, 1}, 1}, {Sentinel, 1}}));
+        const auto call = std::find_if(draws.begin(), draws.end(),
+                                       [](const DrawCall& d) { return d.col == 1 && d.row == 1; });
+        ASSERT_NE(call, draws.end());
+        EXPECT_EQ(call->state.testFlag(gdFocused), focused);
+    }
+}
+
+TEST_F(StringGridTest, AFailureInsideTheDrawHandlerIsReportedAndThePaintGoesOn) {
+    std::vector<QString> reports;
+    Application->OnException = [&](TObject*, const Exception& e) { reports.push_back(e.Message()); };
+    grid->OnDrawCell = [this](TObject*, int col, int row, const TRect& rect, TGridDrawState state) {
+        draws.push_back({col, row, rect, state});
+        if (col == 2 && row == 2)
+            throw EInvalidCast(QString::fromUtf16(SInvalidCast));
+    };
+    Forget();
+    viewport()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnCells().size() == 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<QString>{QStringLiteral("Invalid class typecast")});
+    EXPECT_EQ(DrawnCells(), Once({0, 1, 2, 3, 4}, {0, 1, 2, 3}));
+}
+
+// ---- the store
+
+TEST_F(StringGridTest, TextAndObjectOfACellAreIndependent) {
+    TObject city;
+    TObject other;
+    grid->SetCells(1, 2, "Paris");
+    grid->SetObjects(1, 2, &city);
+    EXPECT_EQ(grid->Cells(1, 2), "Paris");
+    EXPECT_EQ(grid->Objects(1, 2), &city);
+    grid->SetCells(1, 2, "Rome");
+    EXPECT_EQ(grid->Objects(1, 2), &city);
+    grid->SetObjects(1, 2, &other);
+    EXPECT_EQ(grid->Cells(1, 2), "Rome");
+    grid->SetObjects(1, 2, nullptr);
+    EXPECT_EQ(grid->Cells(1, 2), "Rome");
+    EXPECT_EQ(grid->Objects(1, 2), nullptr);
+    grid->SetCells(1, 2, "");
+    grid->SetObjects(1, 2, &city);
+    EXPECT_EQ(grid->Cells(1, 2), "");
+    EXPECT_EQ(grid->Objects(1, 2), &city);
+    EXPECT_EQ(grid->Cells(2, 2), "") << "a neighbour is untouched";
+    EXPECT_EQ(grid->Objects(1, 3), nullptr);
+}
+
+TEST_F(StringGridTest, RowsUpToTheStoresEndAreKeptAlsoPastRowCount) {
+    TObject city;
+    for (const int row : {0, 4, 5, 1000, 1048575}) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        const QString text = QStringLiteral("City %1").arg(row);
+        grid->SetCells(2, row, text);
+        grid->SetObjects(1, row, &city);
+        EXPECT_EQ(grid->Cells(2, row), text);
+        EXPECT_EQ(grid->Objects(1, row), &city);
+        EXPECT_EQ(grid->Cells(1, row), "");
+        EXPECT_EQ(grid->Objects(2, row), nullptr);
+    }
+}
+
+TEST_F(StringGridTest, TheGridOwnsNoneOfItsObjects) {
+    auto city = std::make_unique<TStringGrid>(nullptr);
+    grid->SetObjects(1, 1, city.get());
+    delete grid;
+    grid = nullptr;
+    EXPECT_EQ(city->ColCount(), 5) << "still alive after the grid is gone";
+}
+
+struct RefusalCase {
+    int col;
+    int row;
+    const char* message;
+};
+
+class StringGridRefusalTest : public StringGridTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(StringGridRefusalTest, ABadAddressIsRefusedBeforeAnythingIsStored) {
+    const RefusalCase& c = GetParam();
+    TObject city;
+    grid->SetCells(1, 1, "kept");
+    Forget();
+    const auto expectRefusal = [&](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    };
+    expectRefusal([&] { grid->SetCells(c.col, c.row, "Paris"); });
+    expectRefusal([&] { grid->SetObjects(c.col, c.row, &city); });
+    expectRefusal([&] { (void)grid->Cells(c.col, c.row); });
+    expectRefusal([&] { (void)grid->Objects(c.col, c.row); });
+    EXPECT_EQ(grid->Cells(1, 1), "kept");
+    // A column the grid gains later holds nothing from the refused writes.
+    grid->SetColCount(7);
+    if (c.col >= 0 && c.col < 7 && c.row >= 0 && c.row <= TStringGrid::MaxRow) {
+        EXPECT_EQ(grid->Cells(c.col, c.row), "");
+        EXPECT_EQ(grid->Objects(c.col, c.row), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, StringGridRefusalTest,
+                         ::testing::Values(RefusalCase{1, -1, "List index out of bounds (-1)"},
+                                           RefusalCase{2, 1048576, "List index out of bounds (1048576)"},
+                                           RefusalCase{2, -2147483647 - 1,
+                                                       "List index out of bounds (-2147483648)"},
+                                           RefusalCase{5, 1, "List index out of bounds (5)"},
+                                           RefusalCase{6, 1048575, "List index out of bounds (6)"},
+                                           RefusalCase{-1, 1, "List index out of bounds (-1)"}));
+
+TEST_F(StringGridTest, ColumnsTheGridLosesForgetTheirCells) {
+    grid->SetCells(4, 1, "gone");
+    grid->SetCells(3, 1, "kept");
+    grid->SetColCount(4);
+    grid->SetColCount(5);
+    EXPECT_EQ(grid->Cells(4, 1), "");
+    EXPECT_EQ(grid->Cells(3, 1), "kept");
+}
+
+} // namespace
