@@ -2,6 +2,7 @@
 #include "ui/StringGrid.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -106,8 +107,9 @@ protected:
     // Writes a cell in view and waits until the grid has drawn it. Updates asked for before are
     // painted by then, so whatever else was drawn is what they caused.
     void WriteSentinelAndWait(Cell sentinel) {
+        const int before = DrawnCells()[sentinel];
         grid->SetCells(sentinel.first, sentinel.second, grid->Cells(sentinel.first, sentinel.second) + "*");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnCells().count(sentinel) > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DrawnCells()[sentinel] > before; }));
     }
     // An opaque control lying above the grid over rect, given in the grid's client coordinates.
     QWidget* Cover(const QRect& clientRect) {
@@ -251,6 +253,8 @@ struct DrawCase {
     std::function<void(Scene&)> act;
     // The cells the action should cause to be drawn, each with its count.
     std::map<Cell, int> expected;
+    // The action paints at once, not at the next paint with the sentinel's write.
+    bool paintsAtOnce = false;
 };
 
 void PrintTo(const DrawCase& c, std::ostream* os) {
@@ -270,8 +274,8 @@ TEST_P(StringGridDrawTest, DrawsExactlyTheCellsThatNeedIt) {
     c.act(scene);
     WriteSentinelAndWait(Sentinel);
     std::map<Cell, int> expected = c.expected;
-    // Drawn once also where the case draws it: both writes are painted in one pass.
-    expected[Sentinel] = 1;
+    // A case that waits for the next paint has its cells drawn in one pass with the sentinel.
+    expected[Sentinel] = c.paintsAtOnce ? expected[Sentinel] + 1 : 1;
     EXPECT_EQ(DrawnCells(), expected);
     for (const DrawCall& call : draws) {
         SCOPED_TRACE(testing::Message() << "cell " << call.col << "," << call.row);
@@ -323,14 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
                      s.cover(s.grid.CellRect(2, 2).ToQRect());
                      s.viewport->repaint();
                  },
-                 Except(AllInView, {2, 2})},
+                 Except(AllInView, {2, 2}), true},
         // Rendering elsewhere leaves out no sibling by itself; the grid does.
         DrawCase{"GrabWithACellWhollyCovered",
                  [](Scene& s) {
                      s.cover(s.grid.CellRect(2, 2).ToQRect());
                      (void)s.viewport->grab();
                  },
-                 Except(AllInView, {2, 2})},
+                 Except(AllInView, {2, 2}), true},
         DrawCase{"RepaintWithACellPartlyCovered",
                  [](Scene& s) {
                      s.cover(s.grid.CellRect(2, 2).ToQRect().adjusted(0, 0, -1, 0));
@@ -529,6 +533,565 @@ TEST_F(StringGridTest, ColumnsTheGridLosesForgetTheirCells) {
     grid->SetColCount(5);
     EXPECT_EQ(grid->Cells(4, 1), "");
     EXPECT_EQ(grid->Cells(3, 1), "kept");
+}
+
+// ---- keyboard
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<Key> keys;
+    QPoint current;
+    TGridRect selection;
+    int topRow;
+    int leftCol;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridKeyTest : public StringGridTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(StringGridKeyTest, KeysMoveTheCurrentCellAndScrollItIntoView) {
+    const KeyCase& c = GetParam();
+    for (const Key& key : c.keys)
+        QTest::keyClick(view(), key.key, key.modifiers);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), c.current);
+    EXPECT_EQ(grid->Selection(), c.selection);
+    EXPECT_EQ(grid->TopRow(), c.topRow);
+    EXPECT_EQ(grid->LeftCol(), c.leftCol);
+    // The cell the keys moved to shows whole: the current cell, or the selection's far corner.
+    const TGridRect& sel = c.selection;
+    const QPoint moved(sel.Left == c.current.x() ? sel.Right : sel.Left,
+                       sel.Top == c.current.y() ? sel.Bottom : sel.Top);
+    const TRect shown = grid->CellRect(moved.x(), moved.y());
+    EXPECT_EQ(shown.Width(), 64);
+    EXPECT_EQ(shown.Height(), 24);
+}
+
+const Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StringGridKeyTest,
+    ::testing::Values(
+        KeyCase{"Down", {{Qt::Key_Down}}, {1, 2}, {1, 2, 1, 2}, 1, 1},
+        KeyCase{
+            "DownIntoRowFour", {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}}, {1, 4}, {1, 4, 1, 4}, 2, 1},
+        KeyCase{"DownPastTheLastRow",
+                {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}},
+                {1, 4},
+                {1, 4, 1, 4},
+                2,
+                1},
+        KeyCase{"UpStopsAtTheFixedRow", {{Qt::Key_Up}}, {1, 1}, {1, 1, 1, 1}, 1, 1},
+        KeyCase{"LeftStopsAtTheFixedColumn", {{Qt::Key_Left}}, {1, 1}, {1, 1, 1, 1}, 1, 1},
+        KeyCase{"RightIntoTheCutOffColumn",
+                {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Right}},
+                {4, 1},
+                {4, 1, 4, 1},
+                1,
+                2},
+        KeyCase{"BackUpScrollsBack",
+                {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Up}},
+                {1, 1},
+                {1, 1, 1, 1},
+                1,
+                1},
+        KeyCase{"End", {{Qt::Key_End}}, {4, 1}, {4, 1, 4, 1}, 1, 2},
+        KeyCase{"EndThenHome", {{Qt::Key_End}, {Qt::Key_Home}}, {1, 1}, {1, 1, 1, 1}, 1, 1},
+        KeyCase{"CtrlEnd", {{Qt::Key_End, Ctrl}}, {4, 4}, {4, 4, 4, 4}, 2, 2},
+        KeyCase{
+            "CtrlEndThenCtrlHome", {{Qt::Key_End, Ctrl}, {Qt::Key_Home, Ctrl}}, {1, 1}, {1, 1, 1, 1}, 1, 1},
+        KeyCase{"PageDown", {{Qt::Key_PageDown}}, {1, 4}, {1, 4, 1, 4}, 2, 1},
+        KeyCase{"PageDownThenUp", {{Qt::Key_PageDown}, {Qt::Key_PageUp}}, {1, 1}, {1, 1, 1, 1}, 1, 1},
+        KeyCase{"ShiftSelectsARange",
+                {{Qt::Key_Down, Shift}, {Qt::Key_Right, Shift}},
+                {1, 1},
+                {1, 1, 2, 2},
+                1,
+                1},
+        KeyCase{"ShiftEndSelectsToTheLastColumn", {{Qt::Key_End, Shift}}, {1, 1}, {1, 1, 4, 1}, 1, 2},
+        KeyCase{"AMoveWithoutShiftEndsTheRange",
+                {{Qt::Key_Down, Shift}, {Qt::Key_Right}},
+                {2, 1},
+                {2, 1, 2, 1},
+                1,
+                1}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGridTest, TypingChangesNoCell) {
+    grid->SetCells(1, 1, "Paris");
+    QTest::keyClicks(view(), "Rome");
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::keyClick(view(), Qt::Key_F2);
+    QTest::keyClick(view(), Qt::Key_Delete);
+    EXPECT_EQ(grid->Cells(1, 1), "Paris");
+    EXPECT_EQ(grid->Cells(2, 1), "");
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+}
+
+TEST_F(StringGridTest, TabLeavesTheGrid) {
+    auto* before = new QLineEdit(parent->Widget());
+    auto* after = new QLineEdit(parent->Widget());
+    QWidget::setTabOrder(before, view());
+    QWidget::setTabOrder(view(), after);
+    before->show();
+    after->show();
+    parent->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+    view()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->hasFocus(); }));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+}
+
+TEST_F(StringGridTest, TabStopDecidesWhetherTabReachesTheGrid) {
+    EXPECT_EQ(view()->focusPolicy(), Qt::StrongFocus);
+    grid->SetTabStop(false);
+    EXPECT_EQ(view()->focusPolicy(), Qt::ClickFocus);
+}
+
+// ---- mouse
+
+TEST_F(StringGridTest, APressMakesTheCellUnderTheMouseCurrent) {
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 3));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(2, 3));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 3}));
+    EXPECT_EQ(grid->MouseToCell(CenterOf(2, 3)), QPoint(2, 3));
+}
+
+TEST_F(StringGridTest, APressTakesTheFocus) {
+    auto* other = new QLineEdit(parent->Widget());
+    other->show();
+    parent->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    QTest::mouseClick(parent->Widget()->windowHandle(), Qt::LeftButton, {},
+                      viewport()->mapTo(parent->Widget(), CenterOf(2, 2)));
+    EXPECT_TRUE(view()->hasFocus());
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(2, 2));
+}
+
+TEST_F(StringGridTest, PressesOnFixedCellsAndGridLinesChangeNothing) {
+    const TRect cell = grid->CellRect(2, 2);
+    const QPoint onLine(cell.Right, cell.Top + 5); // the line right of column 2
+    for (const QPoint point : {CenterOf(0, 2), CenterOf(2, 0), CenterOf(0, 0), onLine}) {
+        SCOPED_TRACE(testing::Message() << "at " << point.x() << "," << point.y());
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+    }
+    EXPECT_EQ(grid->MouseToCell(onLine), QPoint(-1, -1));
+}
+
+TEST_F(StringGridTest, APressOnACutOffCellScrollsItIntoView) {
+    int notices = 0;
+    grid->OnTopLeftChanged = [&](TObject* sender) {
+        EXPECT_EQ(sender, grid);
+        ++notices;
+    };
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(4, 2));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(4, 2));
+    EXPECT_EQ(grid->LeftCol(), 2);
+    EXPECT_EQ(grid->CellRect(4, 2).Width(), 64);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(StringGridTest, ADragSelectsARectangle) {
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(1, 1));
+    QTest::mouseMove(viewport(), CenterOf(2, 2));
+    QTest::mouseMove(viewport(), CenterOf(3, 2));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(3, 2));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 2}));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+    // A move after the release selects nothing more.
+    QTest::mouseMove(viewport(), CenterOf(3, 3));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 2}));
+
+    // Backwards, onto the fixed column: the selection stops at the first scrolling column.
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(3, 3));
+    QTest::mouseMove(viewport(), CenterOf(0, 1));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(0, 1));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 3}));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(3, 3));
+}
+
+TEST_F(StringGridTest, ADragRepaintsTheSelectionsChange) {
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(1, 1));
+    QTest::mouseMove(viewport(), CenterOf(1, 2));
+    WriteSentinelAndWait(Sentinel);
+    Forget();
+    QTest::mouseMove(viewport(), CenterOf(2, 2));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
+    WriteSentinelAndWait(Sentinel);
+    const std::map<Cell, int> drawn = DrawnCells();
+    for (const Cell& cell : {Cell{2, 1}, Cell{2, 2}})
+        EXPECT_EQ(drawn.count(cell), 1u) << cell.first << "," << cell.second;
+    for (const auto& [cell, count] : drawn) {
+        EXPECT_EQ(count, 1);
+        const bool inSelection = cell.first >= 1 && cell.first <= 2 && cell.second >= 1 && cell.second <= 2;
+        EXPECT_TRUE(inSelection || cell == Sentinel) << cell.first << "," << cell.second << " did not change";
+    }
+}
+
+TEST_F(StringGridTest, WithoutRangeSelectADragMovesTheCurrentCell) {
+    grid->SetOptions(grid->Options() & ~TGridOptions(goRangeSelect));
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(1, 1));
+    QTest::mouseMove(viewport(), CenterOf(3, 2));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(3, 2));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(3, 2));
+    EXPECT_EQ(grid->Selection(), (TGridRect{3, 2, 3, 2}));
+    QTest::keyClick(view(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{3, 3, 3, 3}));
+}
+
+TEST_F(StringGridTest, AShiftPressExtendsTheSelection) {
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, CenterOf(3, 3));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 3}));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+}
+
+// ---- scroll bars and wheel
+
+// Where a part of a scroll bar lies, from the bar's style.
+QPoint PartOf(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar).center();
+}
+
+TEST_F(StringGridTest, ScrollBarsScrollByWholeCells) {
+    int notices = 0;
+    grid->OnTopLeftChanged = [&](TObject*) { ++notices; };
+    QScrollBar* vertical = view()->verticalScrollBar();
+    QScrollBar* horizontal = view()->horizontalScrollBar();
+    EXPECT_EQ(vertical->minimum(), 1);
+    EXPECT_EQ(vertical->maximum(), 2);
+    EXPECT_EQ(horizontal->maximum(), 2);
+
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarAddLine));
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(grid->CellRect(1, 4), (TRect{65, 75, 129, 99}));
+    EXPECT_EQ(notices, 1);
+    // At the end a further click changes nothing.
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarAddLine));
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(notices, 1);
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarSubLine));
+    EXPECT_EQ(grid->TopRow(), 1);
+    EXPECT_EQ(notices, 2);
+
+    QTest::mouseClick(horizontal, Qt::LeftButton, {}, PartOf(horizontal, QStyle::SC_ScrollBarAddPage));
+    EXPECT_EQ(grid->LeftCol(), 2);
+    EXPECT_EQ(grid->CellRect(4, 1), (TRect{195, 25, 259, 49}));
+    EXPECT_EQ(grid->CellRect(1, 1), TRect());
+    EXPECT_EQ(notices, 3);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 1)) << "scrolling moves no current cell";
+}
+
+TEST_F(StringGridTest, TheBarsFollowScrollingFromTheKeyboard) {
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view()->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(view()->horizontalScrollBar()->value(), 2);
+}
+
+TEST_F(StringGridTest, TheWheelScrollsRows) {
+    int notices = 0;
+    grid->OnTopLeftChanged = [&](TObject*) { ++notices; };
+    const auto turn = [&](int angle) {
+        const QPoint at = CenterOf(2, 2);
+        QWheelEvent wheel(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &wheel);
+    };
+    turn(-120);
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(notices, 1);
+    turn(60);
+    EXPECT_EQ(grid->TopRow(), 2) << "half a notch";
+    turn(60);
+    EXPECT_EQ(grid->TopRow(), 1);
+    EXPECT_EQ(notices, 2);
+}
+
+// ---- OnTopLeftChanged
+
+TEST_F(StringGridTest, TopLeftChangedComesAfterEveryScrollWithTheNewPlaces) {
+    std::vector<std::pair<int, int>> seen;
+    std::vector<TRect> rects;
+    grid->OnTopLeftChanged = [&](TObject* sender) {
+        EXPECT_EQ(sender, grid);
+        seen.push_back({grid->LeftCol(), grid->TopRow()});
+        rects.push_back(grid->CellRect(1, 4));
+    };
+    grid->SetTopRow(2);
+    grid->SetTopRow(2);
+    grid->SetTopRow(100); // kept at the last row that fills the client area
+    grid->SetLeftCol(2);
+    grid->SetLeftCol(1);
+    grid->SetTopRow(1);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {1, 2}, {1, 1}}));
+    EXPECT_EQ(rects, (std::vector<TRect>{{65, 75, 129, 99}, {}, {65, 75, 129, 99}, {}}));
+}
+
+TEST_F(StringGridTest, AResizeThatShowsMoreRowsScrollsBackAndTells) {
+    grid->SetTopRow(2);
+    int notices = 0;
+    grid->OnTopLeftChanged = [&](TObject*) { ++notices; };
+    grid->SetHeight(200);
+    EXPECT_EQ(grid->TopRow(), 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(grid->CellRect(1, 4), (TRect{65, 100, 129, 124}));
+}
+
+TEST_F(StringGridTest, TopLeftChangedMayBeBoundByName) {
+    int notices = 0;
+    grid->BindEvent("OnTopLeftChanged", std::any(TNotifyEvent([&](TObject*) { ++notices; })));
+    grid->SetTopRow(2);
+    EXPECT_EQ(notices, 1);
+}
+
+// ---- writes that change nothing
+
+TEST_F(StringGridTest, WritesThatFindTheirValueInPlaceRepaintNothing) {
+    TObject city;
+    grid->SetCells(2, 2, "Paris");
+    grid->SetObjects(1, 2, &city);
+    WriteSentinelAndWait(Sentinel);
+    Forget();
+    grid->SetColCount(5);
+    grid->SetRowCount(5);
+    grid->SetFixedCols(1);
+    grid->SetFixedRows(1);
+    grid->SetDefaultColWidth(64);
+    grid->SetDefaultRowHeight(24);
+    grid->SetGridLineWidth(1);
+    grid->SetOptions(grid->Options());
+    grid->SetDefaultDrawing(true);
+    grid->SetScrollBars(ssBoth);
+    grid->SetBorderStyle(bsSingle);
+    grid->SetColor(clWindow);
+    grid->SetFixedColor(clBtnFace);
+    grid->SetTabStop(true);
+    grid->SetTopRow(1);
+    grid->SetLeftCol(1);
+    grid->SetCol(1);
+    grid->SetRow(1);
+    grid->SetCells(2, 2, "Paris");
+    grid->SetObjects(1, 2, &city);
+    grid->SetBounds(96, 208, 320, 120);
+    grid->SetProperty("ColCount", 5);
+    grid->SetProperty("Options", QJsonArray{"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                                            "goRangeSelect"});
+    grid->SetProperty("Color", "clWindow");
+    WriteSentinelAndWait(Sentinel);
+    EXPECT_EQ(DrawnCells(), (std::map<Cell, int>{{Sentinel, 1}}));
+    EXPECT_EQ(paints->count, 1);
+}
+
+TEST_F(StringGridTest, AChangedSettingRepaintsTheCells) {
+    Forget();
+    grid->SetFixedColor(clWindow);
+    WriteSentinelAndWait(Sentinel);
+    EXPECT_EQ(DrawnCells(), AllInView);
+}
+
+// ---- settings
+
+TEST_F(StringGridTest, ANewGridHasTheProgramsSettings) {
+    const TStringGrid fresh(nullptr);
+    EXPECT_EQ(fresh.ColCount(), 5);
+    EXPECT_EQ(fresh.RowCount(), 5);
+    EXPECT_EQ(fresh.FixedCols(), 1);
+    EXPECT_EQ(fresh.FixedRows(), 1);
+    EXPECT_EQ(fresh.DefaultColWidth(), 64);
+    EXPECT_EQ(fresh.DefaultRowHeight(), 24);
+    EXPECT_EQ(fresh.GridLineWidth(), 1);
+    EXPECT_EQ(fresh.Options(),
+              TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect));
+    EXPECT_TRUE(fresh.DefaultDrawing());
+    EXPECT_EQ(fresh.ScrollBars(), ssBoth);
+    EXPECT_EQ(fresh.BorderStyle(), bsSingle);
+    EXPECT_EQ(fresh.Color(), clWindow);
+    EXPECT_EQ(fresh.FixedColor(), clBtnFace);
+    EXPECT_TRUE(fresh.TabStop());
+    EXPECT_EQ(fresh.TopRow(), 1);
+    EXPECT_EQ(fresh.LeftCol(), 1);
+    EXPECT_EQ(QPoint(fresh.Col(), fresh.Row()), QPoint(1, 1));
+    EXPECT_EQ(fresh.Selection(), (TGridRect{1, 1, 1, 1}));
+    EXPECT_EQ(fresh.Cells(4, 4), "");
+    EXPECT_EQ(fresh.Objects(4, 4), nullptr);
+}
+
+TEST_F(StringGridTest, TheLayoutSetsEverySettingByName) {
+    grid->SetProperty("ColCount", 7);
+    grid->SetProperty("RowCount", 9);
+    grid->SetProperty("FixedCols", 2);
+    grid->SetProperty("FixedRows", 0);
+    grid->SetProperty("DefaultColWidth", 50);
+    grid->SetProperty("DefaultRowHeight", 20);
+    grid->SetProperty("GridLineWidth", 2);
+    grid->SetProperty("Options", QJsonArray{"goVertLine", "goRangeSelect"});
+    grid->SetProperty("DefaultDrawing", false);
+    grid->SetProperty("ScrollBars", "ssVertical");
+    grid->SetProperty("BorderStyle", "bsNone");
+    grid->SetProperty("Color", "clBtnFace");
+    grid->SetProperty("FixedColor", "clWindow");
+    grid->SetProperty("TabStop", false);
+    grid->SetProperty("Font", QJsonObject{{"Name", "DejaVu Sans"}, {"Height", -13}});
+    grid->SetProperty("Left", 10);
+    grid->SetProperty("Top", 20);
+    EXPECT_EQ(grid->ColCount(), 7);
+    EXPECT_EQ(grid->RowCount(), 9);
+    EXPECT_EQ(grid->FixedCols(), 2);
+    EXPECT_EQ(grid->FixedRows(), 0);
+    EXPECT_EQ(grid->DefaultColWidth(), 50);
+    EXPECT_EQ(grid->DefaultRowHeight(), 20);
+    EXPECT_EQ(grid->GridLineWidth(), 2);
+    EXPECT_EQ(grid->Options(), TGridOptions(goVertLine | goRangeSelect));
+    EXPECT_FALSE(grid->DefaultDrawing());
+    EXPECT_EQ(grid->ScrollBars(), ssVertical);
+    EXPECT_EQ(grid->BorderStyle(), bsNone);
+    EXPECT_EQ(grid->Color(), clBtnFace);
+    EXPECT_EQ(grid->FixedColor(), clWindow);
+    EXPECT_FALSE(grid->TabStop());
+    EXPECT_EQ(grid->Font().Name, "DejaVu Sans");
+    EXPECT_EQ(grid->Font().Height, -13);
+    EXPECT_EQ(grid->Left(), 10);
+    EXPECT_EQ(grid->Top(), 20);
+    // The settings take effect: 52-pixel steps from the two fixed columns on, no fixed row.
+    EXPECT_EQ(grid->LeftCol(), 2);
+    EXPECT_EQ(grid->TopRow(), 0);
+    EXPECT_EQ(grid->CellRect(2, 0), (TRect{104, 0, 154, 20}));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(2, 0));
+}
+
+struct BadSetting {
+    const char* name;
+    QJsonValue value;
+    const char* message;
+};
+
+void PrintTo(const BadSetting& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridBadSettingTest : public StringGridTest, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(StringGridBadSettingTest, IsRefusedWithTheRuleItBreaks) {
+    const BadSetting& c = GetParam();
+    try {
+        grid->SetProperty(c.name, c.value);
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(grid->ColCount(), 5);
+    EXPECT_EQ(grid->Options(),
+              TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StringGridBadSettingTest,
+    ::testing::Values(
+        BadSetting{"Colour", "clWindow", "TStringGrid has no property Colour"},
+        BadSetting{"ColCount", "5", "TStringGrid: ColCount must be a whole number"},
+        BadSetting{"ColCount", 0, "TStringGrid: ColCount must be from 1 to 1048576"},
+        BadSetting{"RowCount", 1048577, "TStringGrid: RowCount must be from 1 to 1048576"},
+        BadSetting{"FixedCols", 5, "TStringGrid: FixedCols must be from 0 to ColCount - 1"},
+        BadSetting{"FixedRows", -1, "TStringGrid: FixedRows must be from 0 to RowCount - 1"},
+        BadSetting{"DefaultColWidth", 0, "TStringGrid: DefaultColWidth must be from 1 to 32767"},
+        BadSetting{"GridLineWidth", -1, "TStringGrid: GridLineWidth must be from 0 to 32767"},
+        BadSetting{"Options", QJsonArray{"goVertLine", "goEditing"},
+                   "TStringGrid: Options must be a list of grid options: goFixedVertLine, goFixedHorzLine, "
+                   "goVertLine, goHorzLine, goRangeSelect"},
+        BadSetting{"Options", "goVertLine",
+                   "TStringGrid: Options must be a list of grid options: goFixedVertLine, goFixedHorzLine, "
+                   "goVertLine, goHorzLine, goRangeSelect"},
+        BadSetting{"ScrollBars", "both",
+                   "TStringGrid: ScrollBars must be ssNone, ssHorizontal, ssVertical or ssBoth"},
+        BadSetting{"BorderStyle", "bsDouble", "TStringGrid: BorderStyle must be bsNone or bsSingle"},
+        BadSetting{"Color", "red", "TStringGrid: Color must be a colour name such as clWindow or clBtnFace"},
+        BadSetting{"TabStop", 1, "TStringGrid: TabStop must be true or false"},
+        BadSetting{"Font", QJsonObject{{"Name", "Arial"}},
+                   "TStringGrid: Font must be an object with a Name text and a whole-number Height"}),
+    [](const ::testing::TestParamInfo<BadSetting>& info) {
+        return std::string(info.param.name) + "_" + std::to_string(info.index);
+    });
+
+TEST_F(StringGridTest, NewFixedCellsStartTheViewAndTheSelectionAgain) {
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    std::vector<std::pair<int, int>> seen;
+    grid->OnTopLeftChanged = [&](TObject*) { seen.push_back({grid->LeftCol(), grid->TopRow()}); };
+    grid->SetFixedRows(2);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 2));
+    grid->SetFixedCols(0);
+    EXPECT_EQ(seen.back(), std::make_pair(0, 2));
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(0, 2));
+    EXPECT_EQ(grid->Selection(), (TGridRect{0, 2, 0, 2}));
+}
+
+TEST_F(StringGridTest, CurrentCellOutsideTheScrollingCellsIsRefused) {
+    for (const auto& [call, message] : std::vector<std::pair<std::function<void()>, const char*>>{
+             {[&] { grid->SetCol(0); }, "TStringGrid: Col must be from FixedCols to ColCount - 1"},
+             {[&] { grid->SetCol(5); }, "TStringGrid: Col must be from FixedCols to ColCount - 1"},
+             {[&] { grid->SetRow(0); }, "TStringGrid: Row must be from FixedRows to RowCount - 1"},
+             {[&] { grid->SetRow(5); }, "TStringGrid: Row must be from FixedRows to RowCount - 1"}}) {
+        try {
+            call();
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(message));
+        }
+    }
+    grid->SetRow(4);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(1, 4));
+    EXPECT_EQ(grid->TopRow(), 2) << "shown whole";
+}
+
+TEST_F(StringGridTest, EventsAreBoundByName) {
+    std::vector<Cell> drawn;
+    grid->BindEvent("OnDrawCell",
+                    std::any(TDrawCellEvent([&](TObject*, int col, int row, const TRect&, TGridDrawState) {
+                        drawn.push_back({col, row});
+                    })));
+    viewport()->repaint(grid->CellRect(2, 2).ToQRect());
+    EXPECT_EQ(drawn, std::vector<Cell>{Cell(2, 2)});
+
+    const auto refusal = [&](const char* event, const std::any& handler) {
+        try {
+            grid->BindEvent(event, handler);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal("OnDrawCell", std::any(TNotifyEvent())),
+              "TStringGrid: the handler bound to OnDrawCell is not of its event's type");
+    EXPECT_EQ(refusal("OnTopLeftChanged", std::any(TDrawCellEvent())),
+              "TStringGrid: the handler bound to OnTopLeftChanged is not of its event's type");
+    EXPECT_EQ(refusal("OnClick", std::any(TNotifyEvent())), "TStringGrid has no event OnClick");
 }
 
 } // namespace

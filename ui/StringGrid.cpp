@@ -162,7 +162,8 @@ public:
     void CheckCell(int col, int row) const;
 
     // Layout changes: scroll bars, scroll position and the whole client area follow.
-    void LayoutChanged();
+    // topLeft: where the view starts again; by default it stays where it is, as far as it can.
+    void LayoutChanged(std::optional<QPoint> topLeft = std::nullopt);
     void SizeChanged();
     void ApplyScrollBars();
     void UpdateScrollRanges();
@@ -453,11 +454,12 @@ void TStringGrid::Private::SizeChanged() {
     UpdateScrollRanges();
 }
 
-void TStringGrid::Private::LayoutChanged() {
+void TStringGrid::Private::LayoutChanged(std::optional<QPoint> topLeft) {
     if (!view())
         return;
     ApplyScrollBars();
-    MoveTopLeft(leftCol, topRow);
+    const QPoint target = topLeft.value_or(QPoint(leftCol, topRow));
+    MoveTopLeft(target.x(), target.y());
     UpdateScrollRanges();
     view()->viewport()->update();
 }
@@ -814,8 +816,9 @@ void TStringGrid::SetFixedCols(int value) {
     if (value < 0 || value >= d->colCount)
         ThrowBadValue(QStringLiteral("FixedCols"), "from 0 to ColCount - 1");
     d->fixedCols = value;
-    d->ClampCurrent();
-    d->LayoutChanged();
+    // New fixed cells start the view and the selection again at the first scrolling cell.
+    d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
+    d->LayoutChanged(d->current);
 }
 
 int TStringGrid::FixedRows() const {
@@ -828,8 +831,9 @@ void TStringGrid::SetFixedRows(int value) {
     if (value < 0 || value >= d->rowCount)
         ThrowBadValue(QStringLiteral("FixedRows"), "from 0 to RowCount - 1");
     d->fixedRows = value;
-    d->ClampCurrent();
-    d->LayoutChanged();
+    // New fixed cells start the view and the selection again at the first scrolling cell.
+    d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
+    d->LayoutChanged(d->current);
 }
 
 int TStringGrid::DefaultColWidth() const {
