@@ -3,6 +3,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -509,6 +511,13 @@ TEST_P(StringGridRefusalTest, ABadAddressIsRefusedBeforeAnythingIsStored) {
     expectRefusal([&] { (void)grid->Cells(c.col, c.row); });
     expectRefusal([&] { (void)grid->Objects(c.col, c.row); });
     EXPECT_EQ(grid->Cells(1, 1), "kept");
+    // Not wrapped or cut into the nearest row either.
+    if (c.col >= 0 && c.col < 5) {
+        for (const int row : {0, 1, TStringGrid::MaxRow}) {
+            EXPECT_EQ(grid->Cells(c.col, row), row == 1 && c.col == 1 ? "kept" : "") << "row " << row;
+            EXPECT_EQ(grid->Objects(c.col, row), nullptr) << "row " << row;
+        }
+    }
     // A column the grid gains later holds nothing from the refused writes.
     grid->SetColCount(7);
     if (c.col >= 0 && c.col < 7 && c.row >= 0 && c.row <= TStringGrid::MaxRow) {
@@ -1092,6 +1101,108 @@ TEST_F(StringGridTest, EventsAreBoundByName) {
     EXPECT_EQ(refusal("OnTopLeftChanged", std::any(TDrawCellEvent())),
               "TStringGrid: the handler bound to OnTopLeftChanged is not of its event's type");
     EXPECT_EQ(refusal("OnClick", std::any(TNotifyEvent())), "TStringGrid has no event OnClick");
+}
+
+// ---- what a paint draws
+
+class StringGridPixelTest : public StringGridTest {
+protected:
+    QImage Shot() const { return viewport()->grab().toImage(); }
+    // Whether any pixel of rect in image differs from colour.
+    static bool AnyOtherThan(const QImage& image, const QRect& rect, const QColor& colour) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (image.pixel(x, y) != colour.rgb())
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(StringGridPixelTest, CellsShowTheirColoursLinesAndEdges) {
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
+    QTest::keyClick(view(), Qt::Key_Right, Qt::ShiftModifier);
+    auto* other = new QLineEdit(parent->Widget());
+    other->show();
+    other->setFocus();
+    const QImage image = Shot();
+    const QRect fixedCell = grid->CellRect(0, 1).ToQRect();
+    const QRect plainCell = grid->CellRect(1, 1).ToQRect();
+    const QRect selectedCell = grid->CellRect(3, 2).ToQRect();
+    EXPECT_EQ(image.pixel(fixedCell.center()), ToQColor(clBtnFace).rgb());
+    EXPECT_EQ(image.pixel(plainCell.center()), ToQColor(clWindow).rgb());
+    EXPECT_EQ(image.pixel(selectedCell.center()), ToQColor(clHighlight).rgb());
+    // The raised edge of a fixed cell: light above and left, dark below and right.
+    EXPECT_EQ(image.pixel(fixedCell.left() + 5, fixedCell.top()),
+              QGuiApplication::palette().color(QPalette::Light).rgb());
+    EXPECT_EQ(image.pixel(fixedCell.left(), fixedCell.top() + 5),
+              QGuiApplication::palette().color(QPalette::Light).rgb());
+    EXPECT_EQ(image.pixel(fixedCell.left() + 5, fixedCell.bottom()),
+              QGuiApplication::palette().color(QPalette::Dark).rgb());
+    EXPECT_EQ(image.pixel(fixedCell.right(), fixedCell.top() + 5),
+              QGuiApplication::palette().color(QPalette::Dark).rgb());
+    // A 1-pixel line follows each column and row: dark between fixed cells, light between the others.
+    EXPECT_EQ(image.pixel(fixedCell.right() + 1, fixedCell.center().y()), ToQColor(clWindowText).rgb());
+    EXPECT_EQ(image.pixel(plainCell.right() + 1, plainCell.center().y()), ToQColor(clBtnFace).rgb());
+    EXPECT_EQ(image.pixel(plainCell.center().x(), plainCell.bottom() + 1), ToQColor(clBtnFace).rgb());
+    EXPECT_EQ(image.pixel(plainCell.right() + 2, plainCell.center().y()), ToQColor(clWindow).rgb());
+}
+
+TEST_F(StringGridPixelTest, TextStartsTwoPixelsInsideItsCellAndStaysInIt) {
+    grid->SetCells(2, 2, QString(40, u'W'));
+    const QImage image = Shot();
+    const QRect cell = grid->CellRect(2, 2).ToQRect();
+    const QColor background = ToQColor(clWindow);
+    EXPECT_FALSE(AnyOtherThan(image, QRect(cell.left(), cell.top(), cell.width(), 2), background));
+    EXPECT_FALSE(AnyOtherThan(image, QRect(cell.left(), cell.top(), 2, cell.height()), background));
+    EXPECT_TRUE(AnyOtherThan(image, QRect(cell.left() + 2, cell.top() + 2, 20, 14), background));
+    // Cut at the cell's edge: the line after it and the next cell show nothing of it.
+    EXPECT_FALSE(
+        AnyOtherThan(image, QRect(cell.right() + 1, cell.top(), 1, cell.height()), ToQColor(clBtnFace)));
+    EXPECT_FALSE(AnyOtherThan(image, grid->CellRect(3, 2).ToQRect(), background));
+}
+
+TEST_F(StringGridPixelTest, TextIsShownAsWrittenWithoutMnemonicsOrMarkup) {
+    // "&W" drawn as a mnemonic would lose the "&" and so be narrower than "&&W" shown as typed.
+    const auto inkWidth = [&](const QString& text) {
+        grid->SetCells(2, 2, text);
+        const QImage image = Shot();
+        const QRect cell = grid->CellRect(2, 2).ToQRect();
+        int right = cell.left();
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (AnyOtherThan(image, QRect(x, cell.top(), 1, cell.height()), ToQColor(clWindow)))
+                right = x;
+        return right - cell.left();
+    };
+    EXPECT_GT(inkWidth("&W"), inkWidth("W"));
+    EXPECT_GT(inkWidth("<b>W</b>"), inkWidth("&W"));
+}
+
+TEST_F(StringGridPixelTest, WithoutDefaultDrawingOnlyTheHandlerDraws) {
+    grid->SetCells(2, 2, QString(40, u'W'));
+    grid->SetDefaultDrawing(false);
+    Forget();
+    const QImage image = Shot();
+    EXPECT_FALSE(AnyOtherThan(image, grid->CellRect(2, 2).ToQRect(), ToQColor(clWindow)));
+    EXPECT_EQ(DrawnCells(), AllInView) << "the event still comes for every cell";
+}
+
+TEST(StringGridHiddenTest, GeometryHoldsBeforeTheGridIsFirstShown) {
+    TComponent owner(nullptr);
+    auto* parent = new TestParent(&owner);
+    auto* grid = new TStringGrid(parent);
+    grid->SetParent(parent);
+    grid->SetBounds(96, 208, 320, 120);
+    EXPECT_EQ(grid->ClientRect(), QRect(2, 2, 299, 99));
+    EXPECT_EQ(grid->CellRect(1, 2), (TRect{65, 50, 129, 74}));
+    EXPECT_EQ(grid->CellRect(1, 4), TRect());
+    grid->SetTopRow(2);
+    EXPECT_EQ(grid->CellRect(1, 4), (TRect{65, 75, 129, 99}));
+    parent->Widget()->resize(600, 500);
+    parent->Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parent->Widget()));
+    auto* view = qobject_cast<QAbstractScrollArea*>(grid->Widget());
+    EXPECT_EQ(view->viewport()->geometry(), grid->ClientRect());
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
 }
 
 } // namespace

@@ -154,10 +154,10 @@ public:
     // The whole cell in client coordinates, lines excluded and not cut off; null when out of view.
     QRect FullCellRect(int col, int row) const;
 
-    // The visible part of cells col0..col1 x row0..row1, clamped to the cells in view.
-    QRect AreaOf(const TGridRect& cells) const;
+    // The part of the client area that the cells of area in view cover.
+    QRect AreaOf(const TGridRect& area) const;
     void InvalidateCell(int col, int row) const;
-    void InvalidateArea(const TGridRect& cells) const;
+    void InvalidateArea(const TGridRect& area) const;
 
     void CheckCell(int col, int row) const;
 
@@ -382,20 +382,23 @@ QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
 }
 
 QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
-    const Axis cols = ColAxis();
-    const Axis rows = RowAxis();
-    const std::vector<qint64> shownCols = cols.Shown();
-    const std::vector<qint64> shownRows = rows.Shown();
-    QRect result;
-    for (const qint64 c : shownCols) {
-        if (c < area.Left || c > area.Right)
-            continue;
-        for (const qint64 r : shownRows) {
-            if (r >= area.Top && r <= area.Bottom)
-                result |= q->CellRect(static_cast<int>(c), static_cast<int>(r)).ToQRect();
-        }
-    }
-    return result;
+    // The first and last cells in view within [low, high]; cells lie in screen order, so the rectangle
+    // of the two corner cells covers every cell between them.
+    const auto inView = [](const Axis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
+        const std::vector<qint64> shown = axis.Shown();
+        const auto inside = [&](qint64 i) { return i >= low && i <= high; };
+        const auto first = std::find_if(shown.begin(), shown.end(), inside);
+        if (first == shown.end())
+            return std::nullopt;
+        const auto last = std::find_if(shown.rbegin(), shown.rend(), inside);
+        return std::make_pair(static_cast<int>(*first), static_cast<int>(*last));
+    };
+    const auto cols = inView(ColAxis(), area.Left, area.Right);
+    const auto rows = inView(RowAxis(), area.Top, area.Bottom);
+    if (!cols || !rows)
+        return QRect();
+    return q->CellRect(cols->first, rows->first).ToQRect() |
+           q->CellRect(cols->second, rows->second).ToQRect();
 }
 
 void TStringGrid::Private::InvalidateCell(int col, int row) const {
