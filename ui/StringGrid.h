@@ -52,7 +52,9 @@ public:
 
     const char* ClassName() const noexcept override { return "TStringGrid"; }
 
-    // Settings. Each setter that finds its value in place does nothing.
+    // Settings. Each setter that finds its value in place does nothing; a value outside a setting's
+    // range throws Exception naming the rule. A new FixedCols or FixedRows starts the view and the
+    // current cell again at the first scrolling cell.
     int ColCount() const;
     void SetColCount(int value);
     int RowCount() const;
@@ -102,9 +104,9 @@ public:
     // The cell under a point of the client area, or (-1, -1).
     QPoint MouseToCell(QPoint clientPoint) const;
 
-    // Scrolling and selection. TopRow and LeftCol are kept from FixedRows and FixedCols up to the
-    // last value that still fills the client area, since the range depends on the grid's size; Col and
-    // Row outside the scrolling cells throw Exception.
+    // Scrolling and selection. SetTopRow and SetLeftCol keep their value between FixedRows (FixedCols)
+    // and the largest value that still shows the last row (column) whole, a bound that moves with the
+    // grid's size. SetCol and SetRow outside the scrolling cells throw Exception.
     int TopRow() const;
     void SetTopRow(int value);
     int LeftCol() const;
