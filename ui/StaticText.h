@@ -35,6 +35,10 @@ public:
 
     // Caption, Alignment (taLeftJustify, taRightJustify, taCenter), AutoSize, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
+    // What a click does: raises OnClick with the label as Sender. The mouse and the press action of
+    // assistive technology both come here.
+    void Click();
+
     // OnClick (a TNotifyEvent).
     void BindEvent(const QString& event, const std::any& handler) override;
 
