@@ -13,10 +13,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QtTest/qtestaccessible.h>
 
 // The offscreen platform has no accessibility bridge, so nothing would ever be reported; turning its
-// accessibility on makes Qt deliver every event to the recorder of QTestAccessibility.
+// accessibility on makes Qt deliver every event to the recorder below.
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -30,9 +29,45 @@
 
 namespace {
 
+// What an event told, kept as values: Qt's events live only while they are delivered.
+struct SeenEvent {
+    QAccessible::Event type;
+    QAccessible::Id about;
+    QAccessibleTableModelChangeEvent::ModelChangeType change = QAccessibleTableModelChangeEvent::ModelReset;
+    QRect cells; // of a table model change: its columns across, its rows down
+};
+
+std::vector<SeenEvent>& SeenEvents() {
+    static std::vector<SeenEvent> seen;
+    return seen;
+}
+
+void Record(QAccessibleEvent* event) {
+    QAccessibleInterface* about = event->accessibleInterface();
+    if (!about)
+        return;
+    SeenEvent seen{
+        event->type(), QAccessible::uniqueId(about), QAccessibleTableModelChangeEvent::ModelReset, {}};
+    if (event->type() == QAccessible::TableModelChanged) {
+        const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
+        seen.change = change->modelChangeType();
+        seen.cells = QRect(QPoint(change->firstColumn(), change->firstRow()),
+                           QPoint(change->lastColumn(), change->lastRow()));
+    }
+    SeenEvents().push_back(seen);
+}
+
 void ListenAsAssistiveTechnology() {
-    QTestAccessibility::initialize();
+    QAccessible::installUpdateHandler(Record);
     QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+}
+
+std::vector<SeenEvent> EventsAbout(QAccessible::Event type, QAccessibleInterface* about) {
+    std::vector<SeenEvent> found;
+    for (const SeenEvent& event : SeenEvents())
+        if (event.type == type && event.about == QAccessible::uniqueId(about))
+            found.push_back(event);
+    return found;
 }
 
 QAccessibleInterface* InterfaceOf(const TControl* control) {
@@ -59,11 +94,7 @@ std::vector<QAccessibleInterface*> FindAll(QAccessibleInterface* root, QAccessib
 
 // The recorded events of a type about one interface.
 int CountEvents(QAccessible::Event type, QAccessibleInterface* about) {
-    int count = 0;
-    for (QAccessibleEvent* event : QTestAccessibility::events())
-        if (event->type() == type && event->accessibleInterface() == about)
-            ++count;
-    return count;
+    return static_cast<int>(EventsAbout(type, about).size());
 }
 
 class Accessibility : public ::testing::Test {
@@ -80,11 +111,11 @@ protected:
         grid = form->StringGrid1;
         table = InterfaceOf(grid);
         ASSERT_TRUE(table && table->tableInterface());
-        QTestAccessibility::clearEvents();
+        SeenEvents().clear();
     }
 
     void TearDown() override {
-        QTestAccessibility::clearEvents();
+        SeenEvents().clear();
         // As at shutdown: the labels newest first, then the form.
         while (Application->ComponentCount() > before)
             delete Application->Components(Application->ComponentCount() - 1);
@@ -266,7 +297,7 @@ TEST_F(Accessibility, AdditionsShowInTheTableAndAreReported) {
     for (const Addition& a : additions) {
         const QString name = QString::fromUtf8(a.name);
         SCOPED_TRACE(testing::Message() << "row " << a.row << ", city " << a.name);
-        QTestAccessibility::clearEvents();
+        SeenEvents().clear();
         const QString old = a.cityRow < 0 ? QString() : TableCell(2, a.cityRow)->text(QAccessible::Name);
         const std::optional<SeenBox> box = Add(QString::fromLatin1(a.row), name);
         if (a.cityRow < 0) {
@@ -286,18 +317,12 @@ TEST_F(Accessibility, AdditionsShowInTheTableAndAreReported) {
         EXPECT_EQ(TableCell(1, a.cityRow)->text(QAccessible::Name), QString());
         const int changes = old == name ? 0 : 1;
         EXPECT_EQ(CountEvents(QAccessible::NameChanged, cell), changes);
-        int dataChanges = 0;
-        for (QAccessibleEvent* event : QTestAccessibility::events()) {
-            if (event->type() != QAccessible::TableModelChanged || event->accessibleInterface() != table)
-                continue;
-            const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
-            EXPECT_EQ(change->modelChangeType(), QAccessibleTableModelChangeEvent::DataChanged);
-            EXPECT_EQ(QRect(QPoint(change->firstColumn(), change->firstRow()),
-                            QPoint(change->lastColumn(), change->lastRow())),
-                      QRect(1, a.cityRow - 1, 1, 1));
-            ++dataChanges;
+        const std::vector<SeenEvent> dataChanges = EventsAbout(QAccessible::TableModelChanged, table);
+        ASSERT_EQ(static_cast<int>(dataChanges.size()), changes);
+        for (const SeenEvent& change : dataChanges) {
+            EXPECT_EQ(change.change, QAccessibleTableModelChangeEvent::DataChanged);
+            EXPECT_EQ(change.cells, QRect(1, a.cityRow - 1, 1, 1));
         }
-        EXPECT_EQ(dataChanges, changes);
     }
 }
 
@@ -337,13 +362,13 @@ TEST_F(Accessibility, CurrentCellAndSelectionFollowTheKeys) {
         {Qt::Key_Left, {}, {1, 1}, QRect(1, 1, 1, 1)},
     };
     ClickCell(1, 1);
-    QTestAccessibility::clearEvents();
+    SeenEvents().clear();
     QPoint previous(1, 1);
     QRect previousSelection(1, 1, 1, 1);
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message()
                      << "key " << step.key << " to (" << step.current.x() << ", " << step.current.y() << ")");
-        QTestAccessibility::clearEvents();
+        SeenEvents().clear();
         QTest::keyClick(grid->Widget(), step.key, step.modifiers);
         ASSERT_EQ(QPoint(grid->Col(), grid->Row()), step.current);
         QAccessibleInterface* current = TableCell(step.current.x(), step.current.y());
