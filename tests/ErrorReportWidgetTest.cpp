@@ -210,23 +210,31 @@ TEST(ErrorReport, AFailureInsideAPaintIsShownAfterThePaint) {
     EXPECT_FALSE(paintingWhileOpen);
 }
 
-// An event handler that throws straight into Qt, past the handler wrapper.
-class ThrowingWidget : public QWidget {
+// An event handler that throws straight into Qt, past the handler wrapper. A plain event keeps the
+// unwinding to Qt's dispatch alone: an input event's would leave Qt's own bookkeeping half done.
+class ThrowingObject : public QObject {
+public:
+    static inline const auto Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 protected:
-    void mousePressEvent(QMouseEvent*) override { throw Exception(QStringLiteral("past the wrapper")); }
+    bool event(QEvent* event) override {
+        if (event->type() == Type)
+            throw Exception(QStringLiteral("past the wrapper"));
+        return QObject::event(event);
+    }
 };
 
 TEST(ErrorReport, WhatPassesTheWrapperIsReportedByTheApplicationsLastNet) {
-    ThrowingWidget widget;
-    widget.resize(100, 100);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    const auto seen = CaptureModalBox(
-        [&] { QTest::mousePress(widget.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50)); });
-    QTest::mouseRelease(widget.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    ThrowingObject object;
+    bool delivered = true;
+    const auto seen = CaptureModalBox([&] {
+        QEvent event(ThrowingObject::Type);
+        delivered = QCoreApplication::sendEvent(&object, &event);
+    });
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->text, QStringLiteral("past the wrapper."));
     EXPECT_EQ(seen->icon, QMessageBox::Critical);
+    EXPECT_FALSE(delivered);
 }
 
 TEST(ErrorReport, OnExceptionTakesTheFailureInsteadOfTheBox) {

@@ -213,6 +213,10 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std
     } catch (const std::exception& e) {
         undo();
         ReportStartupFailure(ClassNameOf(e).toLatin1().constData(), QString::fromLocal8Bit(e.what()), site);
+    } catch (...) {
+        undo();
+        ReportStartupFailure("(unknown)", QStringLiteral("An unknown failure left the form's construction"),
+                             site);
     }
 }
 
@@ -292,7 +296,7 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept {
 }
 
 void TApplication::ShowException(const Exception& failure) {
-    if (!PaintScope::Active()) {
+    if (!PaintScope::Active() || !QCoreApplication::instance()) {
         ShowReport(failure.Message());
         return;
     }

@@ -27,7 +27,7 @@ protected:
 
 TButton::TButton(TComponent* owner)
     : TControl(owner, new TButtonWidget) {
-    QObject::connect(PushButton(), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(PushButton(), &QPushButton::clicked, PushButton(), [this] { Click(); });
 }
 
 TButton::~TButton() = default;
