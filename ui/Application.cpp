@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "core/Format.h"
+#include "ui/Accessibility.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
 
@@ -176,6 +177,7 @@ void TApplication::Initialize(int& argc, char** argv) {
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSignalHandlers();
+    InstallControlAccessibility();
 }
 
 void TApplication::InstallSignalHandlers() {

@@ -2,18 +2,35 @@
 
 #include "core/Format.h"
 
+#include <QVariant>
+
 #include <algorithm>
+
+namespace {
+// The widget's dynamic property that names its control; it goes with the widget.
+constexpr char ControlProperty[] = "citygridControl";
+} // namespace
 
 TControl::TControl(TComponent* owner, QWidget* widget)
     : TComponent(owner)
     , widget_(widget) {
     Q_ASSERT(widget && !widget->parentWidget());
+    widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
 TControl::~TControl() {
+    // What Qt asks about the widget from here on (it hides and goes) finds no control.
+    if (widget_)
+        widget_->setProperty(ControlProperty, QVariant());
     DestroyComponents();
     SetParent(nullptr);
     delete widget_.data();
+}
+
+TControl* TControl::OfWidget(const QObject* widget) {
+    if (!widget)
+        return nullptr;
+    return static_cast<TControl*>(widget->property(ControlProperty).value<void*>());
 }
 
 void TControl::SetParent(TWinControl* parent) {

@@ -19,6 +19,9 @@ public:
 
     // The widget, or null once Qt has deleted it (with a parent widget that went first).
     QWidget* Widget() const { return widget_; }
+    // The control a widget shows, or null: for code that meets the widget first (accessibility).
+    // A control on its way out is no longer found.
+    static TControl* OfWidget(const QObject* widget);
 
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* parent);

@@ -123,6 +123,9 @@ public:
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
         label_ = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
+        if (label_)
+            label_->setAccessibleName(text_);
     }
 
 protected:

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QWidget>
 
 TFormReader::TFormReader(TForm& form)
     : form_(form) {}
@@ -90,6 +91,9 @@ void TFormReader::ReadControl(const QJsonValue& entry) const {
 
     TControl* control = MakeControl(kind, name);
     control->SetName(name);
+    // The window has no captions for its fields: a screen reader names each control as the layout does.
+    if (QWidget* widget = control->Widget())
+        widget->setAccessibleName(name);
     control->SetParent(&form_);
     ReadSettings(name, object.value(u"Settings"), nullptr, control);
 

@@ -48,9 +48,7 @@ protected:
         pressed_ = false;
         if (!label_ || !rect().contains(event->position().toPoint()))
             return;
-        // A copy: the handler may assign a new one while it runs.
-        const TNotifyEvent handler = label_->OnClick;
-        Raise(handler, static_cast<TObject*>(label_));
+        label_->Click();
     }
 
     void changeEvent(QEvent* event) override {
@@ -84,6 +82,12 @@ TStaticText::TStaticText(TComponent* owner)
 TStaticText::~TStaticText() {
     if (auto* surface = static_cast<Surface*>(Widget()))
         surface->Detach();
+}
+
+void TStaticText::Click() {
+    // A copy: the handler may assign a new one while it runs.
+    const TNotifyEvent handler = OnClick;
+    Raise(handler, static_cast<TObject*>(this));
 }
 
 void TStaticText::SetCaption(const QString& value) {

@@ -33,6 +33,10 @@ public:
     // Put on a parent, the label takes the parent's font and is refitted in it.
     void SetParent(TWinControl* parent) override;
 
+    // What a click does: raises OnClick with the label as Sender. The mouse and the press action of
+    // assistive technology both come here.
+    void Click();
+
     // Caption, Alignment (taLeftJustify, taRightJustify, taCenter), AutoSize, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
     // OnClick (a TNotifyEvent).

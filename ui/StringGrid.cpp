@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "ui/CellStore.h"
+#include "ui/GridAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -526,6 +527,7 @@ void TStringGrid::Private::MoveCurrent(QPoint cell, bool extend) {
     InvalidateArea(oldSelection);
     InvalidateArea(Selection());
     InvalidateCell(oldCurrent.x(), oldCurrent.y());
+    GridAccessible::CurrentCellChanged(*q, oldCurrent, oldSelection);
 }
 
 // ---- input
@@ -1004,6 +1006,7 @@ void TStringGrid::SetCells(int col, int row, const QString& value) {
         return;
     d->cells.SetText(col, row, value);
     d->InvalidateCell(col, row);
+    GridAccessible::CellTextChanged(*this, col, row);
 }
 
 TObject* TStringGrid::Objects(int col, int row) const {

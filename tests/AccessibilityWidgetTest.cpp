@@ -1,0 +1,558 @@
+#include "forms/Unit1.h"
+#include "tests/support/ModalBox.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Edit.h"
+#include "ui/StaticText.h"
+#include "ui/StringGrid.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+// The offscreen platform has no accessibility bridge, so nothing would ever be reported; turning its
+// accessibility on makes Qt deliver every event to the recorder below.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// What an event told, kept as values: Qt's events live only while they are delivered.
+struct SeenEvent {
+    QAccessible::Event type;
+    QAccessible::Id about;
+    QAccessibleTableModelChangeEvent::ModelChangeType change = QAccessibleTableModelChangeEvent::ModelReset;
+    QRect cells; // of a table model change: its columns across, its rows down
+};
+
+std::vector<SeenEvent>& SeenEvents() {
+    static std::vector<SeenEvent> seen;
+    return seen;
+}
+
+void Record(QAccessibleEvent* event) {
+    QAccessibleInterface* about = event->accessibleInterface();
+    if (!about)
+        return;
+    SeenEvent seen{
+        event->type(), QAccessible::uniqueId(about), QAccessibleTableModelChangeEvent::ModelReset, {}};
+    if (event->type() == QAccessible::TableModelChanged) {
+        const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
+        seen.change = change->modelChangeType();
+        seen.cells = QRect(QPoint(change->firstColumn(), change->firstRow()),
+                           QPoint(change->lastColumn(), change->lastRow()));
+    }
+    SeenEvents().push_back(seen);
+}
+
+void ListenAsAssistiveTechnology() {
+    QAccessible::installUpdateHandler(Record);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+}
+
+std::vector<SeenEvent> EventsAbout(QAccessible::Event type, QAccessibleInterface* about) {
+    std::vector<SeenEvent> found;
+    for (const SeenEvent& event : SeenEvents())
+        if (event.type == type && event.about == QAccessible::uniqueId(about))
+            found.push_back(event);
+    return found;
+}
+
+QAccessibleInterface* InterfaceOf(const TControl* control) {
+    return QAccessible::queryAccessibleInterface(control->Widget());
+}
+
+// Every interface below root, root included, depth first.
+void Walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit) {
+    visit(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i))
+            Walk(child, visit);
+}
+
+std::vector<QAccessibleInterface*> FindAll(QAccessibleInterface* root, QAccessible::Role role,
+                                           const QString& name) {
+    std::vector<QAccessibleInterface*> found;
+    Walk(root, [&](QAccessibleInterface* iface) {
+        if (iface->role() == role && iface->text(QAccessible::Name) == name)
+            found.push_back(iface);
+    });
+    return found;
+}
+
+// The recorded events of a type about one interface.
+int CountEvents(QAccessible::Event type, QAccessibleInterface* about) {
+    return static_cast<int>(EventsAbout(type, about).size());
+}
+
+class Accessibility : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ListenAsAssistiveTechnology(); }
+
+    void SetUp() override {
+        before = Application->ComponentCount();
+        form = new TForm1(Application);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        grid = form->StringGrid1;
+        table = InterfaceOf(grid);
+        ASSERT_TRUE(table && table->tableInterface());
+        SeenEvents().clear();
+    }
+
+    void TearDown() override {
+        SeenEvents().clear();
+        // As at shutdown: the labels newest first, then the form.
+        while (Application->ComponentCount() > before)
+            delete Application->Components(Application->ComponentCount() - 1);
+    }
+
+    QWidget* Window() const { return form->Widget()->window(); }
+    QAccessibleTableInterface* Table() const { return table->tableInterface(); }
+
+    // The table's cell for the grid's cell (col, row): the table counts from the first scrolling cell.
+    QAccessibleInterface* TableCell(int col, int row) const { return Table()->cellAt(row - 1, col - 1); }
+
+    // Selects the edit box's text, as a user would, and types over it.
+    void Type(TEdit* edit, const QString& text) {
+        QWidget* box = edit->Widget();
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        // Keys of a keyboard layout for the characters beyond ASCII, which carry their text.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(box, char(c.unicode()));
+                continue;
+            }
+            const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+            i += length - 1;
+        }
+        ASSERT_EQ(edit->Text(), text);
+    }
+
+    // Clicks Add_City. The error report of a refused addition opens inside the click: it is read and
+    // closed, and nothing comes back when none opened.
+    std::optional<SeenBox> ClickAddCity() {
+        QWidget* button = form->Add_City->Widget();
+        std::optional<SeenBox> seen;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!seen)
+                seen = SeenBox{box->windowTitle(), box->text(), box->icon(), {}, {}};
+            box->done(QMessageBox::Ok);
+        });
+        poll.start();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        return seen;
+    }
+
+    // A whole addition through the form, typed in and confirmed.
+    std::optional<SeenBox> Add(const QString& row, const QString& name) {
+        Type(form->Row_Num, row);
+        Type(form->City_name, name);
+        return ClickAddCity();
+    }
+
+    // Gives the grid the keyboard with a click on the grid's cell (col, row).
+    void ClickCell(int col, int row) {
+        const QPoint point = grid->CellRect(col, row).ToQRect().center() + grid->ClientRect().topLeft();
+        QTest::mouseClick(grid->Widget(), Qt::LeftButton, {}, point);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Widget()->hasFocus(); }));
+    }
+
+    std::vector<QString> TableTexts() const {
+        std::vector<QString> texts;
+        for (int i = 0; i < table->childCount(); ++i)
+            texts.push_back(table->child(i)->text(QAccessible::Name));
+        return texts;
+    }
+
+    TStaticText* LabelOf(int row) const { return As<TStaticText>(grid->Objects(1, row)); }
+
+    int before = 0;
+    TForm1* form = nullptr;
+    TStringGrid* grid = nullptr;
+    QAccessibleInterface* table = nullptr;
+};
+
+TEST_F(Accessibility, ControlsAreNamedAfterTheirControls) {
+    const struct {
+        const TControl* control;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {
+        {form->Row_Num, QAccessible::EditableText, "Row_Num"},
+        {form->City_name, QAccessible::EditableText, "City_name"},
+        {form->Add_City, QAccessible::Button, "Add_City"},
+        {form->StringGrid1, QAccessible::Table, "StringGrid1"},
+    };
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->text(QAccessible::Name), u"Form1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* iface = InterfaceOf(c.control);
+        ASSERT_TRUE(iface && iface->isValid());
+        EXPECT_EQ(iface->role(), c.role);
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromLatin1(c.name));
+        // A reader that walks the window from its top finds each control once.
+        EXPECT_EQ(FindAll(window, c.role, QString::fromLatin1(c.name)).size(), 1u);
+    }
+    // The edit boxes still speak their text as their value.
+    EXPECT_EQ(InterfaceOf(form->Row_Num)->text(QAccessible::Value), u"Row_Num");
+}
+
+TEST_F(Accessibility, TheTableHoldsTheScrollingCellsWithTheFixedOnesAsHeaders) {
+    EXPECT_EQ(Table()->rowCount(), 4);
+    EXPECT_EQ(Table()->columnCount(), 4);
+    EXPECT_EQ(table->childCount(), 25);
+    EXPECT_EQ(Table()->cellAt(4, 0), nullptr);
+    EXPECT_EQ(Table()->cellAt(0, 4), nullptr);
+    EXPECT_EQ(Table()->cellAt(-1, 0), nullptr);
+
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        for (int col = 0; col < grid->ColCount(); ++col) {
+            SCOPED_TRACE(testing::Message() << "cell (" << col << ", " << row << ")");
+            QAccessibleInterface* cell = table->child(row * grid->ColCount() + col);
+            ASSERT_TRUE(cell && cell->isValid());
+            EXPECT_EQ(table->indexOfChild(cell), row * grid->ColCount() + col);
+            EXPECT_EQ(cell->parent(), table);
+            // The same cell is the same interface every time it is asked for.
+            EXPECT_EQ(table->child(row * grid->ColCount() + col), cell);
+            const bool fixedRow = row == 0;
+            const bool fixedCol = col == 0;
+            if (fixedRow || fixedCol) {
+                EXPECT_EQ(cell->role(), fixedRow ? QAccessible::ColumnHeader : QAccessible::RowHeader);
+                EXPECT_EQ(cell->tableCellInterface(), nullptr);
+                EXPECT_FALSE(cell->state().selectable);
+                continue;
+            }
+            EXPECT_EQ(cell->role(), QAccessible::Cell);
+            EXPECT_EQ(cell, TableCell(col, row));
+            QAccessibleTableCellInterface* cellIface = cell->tableCellInterface();
+            ASSERT_TRUE(cellIface);
+            EXPECT_EQ(cellIface->columnIndex(), col - 1);
+            EXPECT_EQ(cellIface->rowIndex(), row - 1);
+            EXPECT_EQ(cellIface->columnExtent(), 1);
+            EXPECT_EQ(cellIface->table(), table);
+            EXPECT_EQ(cellIface->columnHeaderCells(), QList<QAccessibleInterface*>{table->child(col)});
+            EXPECT_EQ(cellIface->rowHeaderCells(),
+                      QList<QAccessibleInterface*>{table->child(row * grid->ColCount())});
+        }
+    }
+}
+
+TEST_F(Accessibility, HeaderTextsDescribeTheirColumnsAndRows) {
+    grid->SetCells(2, 0, QStringLiteral("City"));
+    grid->SetCells(0, 3, QStringLiteral("third"));
+    EXPECT_EQ(Table()->columnDescription(1), u"City");
+    EXPECT_EQ(Table()->columnDescription(0), QString());
+    EXPECT_EQ(Table()->rowDescription(2), u"third");
+    EXPECT_EQ(TableCell(2, 3)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+              u"City");
+    EXPECT_EQ(TableCell(2, 3)->tableCellInterface()->rowHeaderCells().value(0)->text(QAccessible::Name),
+              u"third");
+    // A header's new text is reported on the header cell and as a change of the table's headers.
+    EXPECT_EQ(CountEvents(QAccessible::NameChanged, table->child(2)), 1);
+    EXPECT_EQ(CountEvents(QAccessible::TableColumnHeaderChanged, table), 1);
+    EXPECT_EQ(CountEvents(QAccessible::TableRowHeaderChanged, table), 1);
+}
+
+// Additions typed into the form and confirmed with Add_City, one after another.
+struct Addition {
+    const char* row;
+    const char* name; // UTF-8
+    int cityRow;      // -1: refused
+};
+
+TEST_F(Accessibility, AdditionsShowInTheTableAndAreReported) {
+    const Addition additions[] = {
+        {"2", "Paris", 2}, {"1", "São Paulo", 1}, {"abc", "Nowhere", -1},
+        {"4", "東京", 4},  {"0", "Heading", -1},  {"5", "Past", -1},
+        {"2", "Rome", 2},  {"3", "", 3},          {"3", "<b>A & B</b>", 3},
+    };
+    std::vector<QString> expected = TableTexts();
+    for (const Addition& a : additions) {
+        const QString name = QString::fromUtf8(a.name);
+        SCOPED_TRACE(testing::Message() << "row " << a.row << ", city " << a.name);
+        SeenEvents().clear();
+        const QString old = a.cityRow < 0 ? QString() : TableCell(2, a.cityRow)->text(QAccessible::Name);
+        const std::optional<SeenBox> box = Add(QString::fromLatin1(a.row), name);
+        if (a.cityRow < 0) {
+            EXPECT_TRUE(box.has_value());
+            // Nothing changed, so nothing was reported.
+            EXPECT_EQ(TableTexts(), expected);
+            for (int i = 0; i < table->childCount(); ++i)
+                EXPECT_EQ(CountEvents(QAccessible::NameChanged, table->child(i)), 0);
+            continue;
+        }
+        EXPECT_FALSE(box.has_value()) << box->text.toStdString();
+        expected[static_cast<std::size_t>(a.cityRow * grid->ColCount() + 2)] = name;
+        EXPECT_EQ(TableTexts(), expected);
+        QAccessibleInterface* cell = TableCell(2, a.cityRow);
+        EXPECT_EQ(cell->text(QAccessible::Name), name);
+        // Column 1 holds the label, not a text.
+        EXPECT_EQ(TableCell(1, a.cityRow)->text(QAccessible::Name), QString());
+        const int changes = old == name ? 0 : 1;
+        EXPECT_EQ(CountEvents(QAccessible::NameChanged, cell), changes);
+        const std::vector<SeenEvent> dataChanges = EventsAbout(QAccessible::TableModelChanged, table);
+        ASSERT_EQ(static_cast<int>(dataChanges.size()), changes);
+        for (const SeenEvent& change : dataChanges) {
+            EXPECT_EQ(change.change, QAccessibleTableModelChangeEvent::DataChanged);
+            EXPECT_EQ(change.cells, QRect(1, a.cityRow - 1, 1, 1));
+        }
+    }
+}
+
+TEST_F(Accessibility, ACellOutOfViewIsOffscreenUntilScrolledIntoView) {
+    ASSERT_FALSE(Add(QStringLiteral("4"), QStringLiteral("Lima")).has_value());
+    QAccessibleInterface* cell = TableCell(2, 4);
+    EXPECT_EQ(cell->text(QAccessible::Name), u"Lima");
+    EXPECT_TRUE(cell->state().offscreen);
+    EXPECT_TRUE(cell->rect().isEmpty());
+
+    ClickCell(1, 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid->Widget(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cell->state().offscreen; }));
+    // Where a reader points is where the cell is drawn.
+    const TRect shown = grid->CellRect(2, 4);
+    const QRect onScreen(
+        grid->Widget()->mapToGlobal(shown.ToQRect().topLeft() + grid->ClientRect().topLeft()),
+        shown.ToQRect().size());
+    EXPECT_EQ(cell->rect(), onScreen);
+    EXPECT_EQ(table->childAt(onScreen.center().x(), onScreen.center().y()), cell);
+}
+
+TEST_F(Accessibility, CurrentCellAndSelectionFollowTheKeys) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint current;  // the grid's (col, row) after the key
+        QRect selection; // in the grid's cells
+    } steps[] = {
+        {Qt::Key_Right, {}, {2, 1}, QRect(2, 1, 1, 1)},
+        {Qt::Key_Down, {}, {2, 2}, QRect(2, 2, 1, 1)},
+        {Qt::Key_Down, Qt::ShiftModifier, {2, 2}, QRect(2, 2, 1, 2)},
+        {Qt::Key_Left, Qt::ShiftModifier, {2, 2}, QRect(1, 2, 2, 2)},
+        {Qt::Key_Up, {}, {2, 1}, QRect(2, 1, 1, 1)},
+        {Qt::Key_Up, {}, {2, 1}, QRect(2, 1, 1, 1)},
+        {Qt::Key_Left, {}, {1, 1}, QRect(1, 1, 1, 1)},
+    };
+    ClickCell(1, 1);
+    SeenEvents().clear();
+    QPoint previous(1, 1);
+    QRect previousSelection(1, 1, 1, 1);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << "key " << step.key << " to (" << step.current.x() << ", " << step.current.y() << ")");
+        SeenEvents().clear();
+        QTest::keyClick(grid->Widget(), step.key, step.modifiers);
+        ASSERT_EQ(QPoint(grid->Col(), grid->Row()), step.current);
+        QAccessibleInterface* current = TableCell(step.current.x(), step.current.y());
+        EXPECT_EQ(table->focusChild(), current);
+        EXPECT_TRUE(current->state().focused);
+        EXPECT_EQ(Table()->selectedCellCount(), step.selection.width() * step.selection.height());
+        QList<QAccessibleInterface*> selected;
+        for (int row = step.selection.top(); row <= step.selection.bottom(); ++row)
+            for (int col = step.selection.left(); col <= step.selection.right(); ++col)
+                selected.append(TableCell(col, row));
+        EXPECT_EQ(Table()->selectedCells(), selected);
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* cell = table->child(i);
+            const QPoint at(i % grid->ColCount(), i / grid->ColCount());
+            EXPECT_EQ(cell->state().selected, step.selection.contains(at))
+                << "at " << at.x() << ", " << at.y();
+            EXPECT_EQ(cell->state().focused, at == step.current) << "at " << at.x() << ", " << at.y();
+        }
+        // A reader hears of a new current cell and of a new selection, and of nothing that stayed.
+        EXPECT_EQ(CountEvents(QAccessible::Focus, current), step.current != previous ? 1 : 0);
+        EXPECT_EQ(CountEvents(QAccessible::SelectionWithin, table),
+                  step.selection != previousSelection ? 1 : 0);
+        previous = step.current;
+        previousSelection = step.selection;
+    }
+}
+
+TEST_F(Accessibility, TheCurrentCellTakesNoFocusWhileTheGridHasNone) {
+    ASSERT_FALSE(grid->Widget()->hasFocus());
+    EXPECT_EQ(table->focusChild(), nullptr);
+    grid->SetRow(3);
+    QAccessibleInterface* current = TableCell(1, 3);
+    EXPECT_TRUE(current->state().selected);
+    EXPECT_FALSE(current->state().focused);
+    EXPECT_EQ(CountEvents(QAccessible::Focus, current), 0);
+    EXPECT_EQ(CountEvents(QAccessible::SelectionWithin, table), 1);
+}
+
+TEST_F(Accessibility, WholeColumnsAndRowsCountAsSelectedOnlyWhenAllTheirCellsAre) {
+    ClickCell(1, 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid->Widget(), Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 4}));
+    EXPECT_EQ(Table()->selectedColumns(), QList<int>{0});
+    EXPECT_TRUE(Table()->isColumnSelected(0));
+    EXPECT_FALSE(Table()->isColumnSelected(1));
+    EXPECT_EQ(Table()->selectedRowCount(), 0);
+    EXPECT_FALSE(Table()->selectRow(1));
+}
+
+TEST_F(Accessibility, ALabelIsNamedByItsCaptionAndAPressNamesTheCity) {
+    // Rows in view, the last two taken again: the older labels are freed and the new ones answer.
+    const struct {
+        int row;
+        const char* name; // UTF-8
+    } cases[] = {{1, "Paris"}, {2, "A & B"}, {3, "<b>Rome</b>"}, {1, ""}, {2, "القاهرة"}};
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(Add(QString::number(c.row), name).has_value());
+        TStaticText* label = LabelOf(c.row);
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->Widget()->isVisible(); }));
+        QAccessibleInterface* iface = InterfaceOf(label);
+        ASSERT_TRUE(iface && iface->isValid());
+        EXPECT_EQ(iface->role(), QAccessible::StaticText);
+        EXPECT_EQ(iface->text(QAccessible::Name), name);
+        // A reader walking the window finds the label where it lies, over its cell.
+        const std::vector<QAccessibleInterface*> found =
+            FindAll(QAccessible::queryAccessibleInterface(Window()), QAccessible::StaticText, name);
+        EXPECT_NE(std::find(found.begin(), found.end(), iface), found.end());
+        EXPECT_EQ(iface->rect(), QRect(label->Widget()->mapToGlobal(QPoint()), label->Widget()->size()));
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        ASSERT_TRUE(actions);
+        ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        const std::optional<SeenBox> box =
+            CaptureModalBox([&] { actions->doAction(QAccessibleActionInterface::pressAction()); });
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->text, QStringLiteral("City : ") + name);
+        EXPECT_EQ(box->title, Application->Title());
+    }
+}
+
+class LabelPress : public Accessibility {
+protected:
+    void SetUp() override {
+        Accessibility::SetUp();
+        label = new TStaticText(Application);
+        label->SetCaption(QStringLiteral("Oslo"));
+        label->SetParent(form);
+        label->OnClick = [this](TObject* sender) { senders.push_back(sender); };
+        iface = InterfaceOf(label);
+        ASSERT_TRUE(iface && iface->actionInterface());
+    }
+
+    void Press() { iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }
+    void Click() {
+        QTest::mouseClick(form->Widget()->windowHandle(), Qt::LeftButton, {},
+                          label->Widget()->mapTo(Window(), label->Widget()->rect().center()));
+    }
+
+    TStaticText* label = nullptr;
+    QAccessibleInterface* iface = nullptr;
+    std::vector<TObject*> senders;
+};
+
+TEST_F(LabelPress, RaisesOnClickAsAClickDoesFromTheEventLoop) {
+    Click();
+    ASSERT_EQ(senders, std::vector<TObject*>{label});
+    Press();
+    // Not inside the press: the click comes from the event loop, as a real one does.
+    EXPECT_EQ(senders.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return senders.size() == 2; }));
+    EXPECT_EQ(senders, (std::vector<TObject*>{label, label}));
+}
+
+TEST_F(LabelPress, AFailingHandlerIsReportedAsAfterAClick) {
+    label->OnClick = [](TObject*) {
+        throw EConvertError(QStringLiteral("'x' is not a valid integer value"));
+    };
+    for (const bool press : {false, true}) {
+        SCOPED_TRACE(press ? "press" : "click");
+        const std::optional<SeenBox> box = CaptureModalBox([&] { press ? Press() : Click(); });
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->text, u"'x' is not a valid integer value.");
+        EXPECT_EQ(box->icon, QMessageBox::Critical);
+    }
+}
+
+TEST_F(LabelPress, ADisabledLabelOffersNoPress) {
+    label->SetEnabled(false);
+    EXPECT_TRUE(iface->actionInterface()->actionNames().isEmpty());
+    Press();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(LabelPress, ALabelFreedBeforeItsPressRunsTakesThePressWithIt) {
+    Press();
+    delete label;
+    label = nullptr;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(Accessibility, MessageBoxesExposeTheirWholeText) {
+    // The texts that the box's labels name, and whether the box broke its text over lines.
+    struct Exposed {
+        std::vector<QString> names;
+        bool wrapped = false;
+    };
+    const auto expose = [](const std::function<void()>& open) {
+        Exposed exposed;
+        const std::optional<SeenBox> box = CaptureModalBox(open, [&](QWidget* shown) {
+            Walk(QAccessible::queryAccessibleInterface(shown), [&](QAccessibleInterface* iface) {
+                if (iface->role() == QAccessible::StaticText && !iface->text(QAccessible::Name).isEmpty())
+                    exposed.names.push_back(iface->text(QAccessible::Name));
+            });
+            for (const QLabel* label : shown->findChildren<QLabel*>())
+                exposed.wrapped = exposed.wrapped || label->text().contains(u'\n');
+            QTest::keyClick(shown, Qt::Key_Enter);
+        });
+        EXPECT_TRUE(box.has_value());
+        return exposed;
+    };
+    QWidget* button = form->Add_City->Widget();
+    const auto clickAddCity = [&] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); };
+
+    Type(form->Row_Num, QStringLiteral("abc"));
+    EXPECT_EQ(expose(clickAddCity).names,
+              std::vector<QString>{QStringLiteral("'abc' is not a valid integer value.")});
+
+    // A name far wider than half the screen: the box shows it over several lines, but a reader gets
+    // it whole, as one text.
+    const QString name = QStringLiteral("Llanfair pwllgwyngyll gogerych wyrndrobwll llantysilio gogogoch ")
+                             .repeated(8)
+                             .trimmed();
+    ASSERT_FALSE(Add(QStringLiteral("1"), name).has_value());
+    QAccessibleActionInterface* press = InterfaceOf(LabelOf(1))->actionInterface();
+    const Exposed city = expose([&] { press->doAction(QAccessibleActionInterface::pressAction()); });
+    EXPECT_TRUE(city.wrapped);
+    EXPECT_EQ(city.names, std::vector<QString>{QStringLiteral("City : ") + name});
+}
+
+} // namespace

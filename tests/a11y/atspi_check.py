@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""The program driven through the desktop's accessibility bus (AT-SPI), as a screen reader drives it.
+
+Run inside a private session bus (dbus-run-session): starts a virtual X server on a free display,
+the accessibility bus and the program with accessibility on; finds Form1, types a row and a city
+through the edit boxes' EditableText, presses Add_City through its Action, reads the city from the
+grid's Table, presses the city's label and reads "City : " and the name from the box it opens.
+Every process it starts is ended by its id; every wait has a deadline.
+
+Usage: atspi_check.py PROGRAM
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT_SECONDS = 20.0
+POLL_SECONDS = 0.05
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=WAIT_SECONDS):
+    """Returns condition()'s first true value; fails when the deadline passes first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = condition()
+        except Exception as error:  # the bus may answer with an error while a window is being made
+            value = None
+            last_error = error
+        else:
+            last_error = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(POLL_SECONDS)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Processes:
+    """The processes this check started, each in a process group of its own, so that ending one
+    also ends what it started (the accessibility bus launcher starts the bus and the registry)."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, name, argv, **kwargs):
+        process = subprocess.Popen(argv, start_new_session=True, **kwargs)
+        self.started.append((name, process))
+        return process
+
+    def stop_all(self):
+        for name, process in reversed(self.started):
+            stop(name, process)
+
+
+def group_members(group):
+    """The live processes of a process group; zombies that nobody reaps do not count."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def stop(name, process):
+    """Ends the process and what it started: SIGTERM to its group, SIGKILL if any of it outlives a
+    deadline."""
+    group = process.pid  # start_new_session made it the leader of a group of its own
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if process.poll() is not None and not group_members(group):
+            return
+        try:
+            os.killpg(group, sig)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline:
+            if process.poll() is not None and not group_members(group):
+                return
+            time.sleep(POLL_SECONDS)
+    print(f"atspi_check: {name} (pid {process.pid}) or a process it started did not end", file=sys.stderr)
+
+
+def start_x_server(processes):
+    """Xvfb on a display it picks itself, so no other test's display is taken."""
+    read_end, write_end = os.pipe()
+    processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while not number.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
+            raise Failure("Xvfb did not report its display")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise Failure("Xvfb ended without a display")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+def session_bus_has(name):
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "NameHasOwner", GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"),
+                          Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0]
+
+
+def find(root, role, name):
+    """The first descendant of root with this role name and accessible name, or None."""
+    import pyatspi
+    return pyatspi.findDescendant(root, lambda a: a is not None and a.getRoleName() == role
+                                  and a.name == name, breadth_first=True)
+
+
+def press(accessible, action_name="Press"):
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    expect(action_name in names, f"{accessible.name!r} offers {names}, not {action_name!r}")
+    action.doAction(names.index(action_name))
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def run_check(program, work_dir, processes):
+    display = start_x_server(processes)
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
+    # Keeps the bus's socket in this run's own folder, away from any other session's.
+    os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
+    processes.start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the accessibility bus", lambda: session_bus_has("org.a11y.Bus"))
+
+    log_path = os.path.join(work_dir, "program.log")
+    log = open(log_path, "wb")
+    program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       QT_ACCESSIBILITY="1")
+    app_process = processes.start("citygrid", [program], env=program_env, stdout=log,
+                                  stderr=subprocess.STDOUT)
+    try:
+        check_program(app_process)
+    except Failure:
+        log.flush()
+        with open(log_path, "rb") as output:
+            sys.stderr.write(output.read().decode(errors="replace"))
+        raise
+
+
+def check_program(app_process):
+    import pyatspi
+
+    def form_window():
+        expect(app_process.poll() is None, f"the program ended with exit code {app_process.returncode}")
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is None:
+                continue
+            for window in app:
+                if window is not None and window.name == "Form1":
+                    return app, window
+        return None
+
+    app, form = wait_for("Form1 on the desktop", form_window)
+
+    controls = {}
+    for role, name in (("text", "Row_Num"), ("text", "City_name"), ("push button", "Add_City"),
+                       ("table", "StringGrid1")):
+        controls[name] = wait_for(f"the {role} {name}", lambda: find(form, role, name))
+    grid = controls["StringGrid1"].queryTable()
+    expect((grid.nRows, grid.nColumns) == (4, 4),
+           f"the grid's table has {grid.nRows} x {grid.nColumns} cells, not the 4 x 4 scrolling ones")
+    header = grid.getColumnHeader(1)
+    expect(header is not None and header.getRoleName() == "table column header",
+           "the grid's column 2 has no column header")
+
+    # Row 2 is the table's row 1 (row 0 of the grid is the heading); the city's column 2 its column 1.
+    for name, typed in (("Row_Num", "2"), ("City_name", "Paris")):
+        controls[name].queryEditableText().setTextContents(typed)
+        wait_for(f"{name} to read {typed!r}", lambda: text_of(controls[name]) == typed)
+    press(controls["Add_City"])
+    wait_for("Paris in the grid's cell (2, 2)", lambda: grid.getAccessibleAt(1, 1).name == "Paris")
+    cell = grid.getAccessibleAt(1, 1)
+    expect(cell.getRoleName() == "table cell", f"the cell's role is {cell.getRoleName()!r}")
+
+    label = wait_for("the city label Paris", lambda: find(form, "label", "Paris"))
+    press(label)
+
+    def city_box():
+        for window in app:
+            if window is None or window == form:
+                continue
+            message = find(window, "label", "City : Paris")
+            if message is not None:
+                return window, message
+        return None
+
+    box, message = wait_for('the box "City : Paris"', city_box)
+    expect(message.name.startswith("City : ") and message.name[len("City : "):] == "Paris",
+           f"the box reads {message.name!r}")
+    ok = wait_for("the box's OK button", lambda: find(box, "push button", "OK"))
+    press(ok)
+    wait_for("the box to close", lambda: city_box() is None)
+
+    # The session ends the program (SIGTERM stands for that), which closes as after a normal close.
+    app_process.send_signal(signal.SIGTERM)
+    try:
+        code = app_process.wait(timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after SIGTERM")
+    expect(code == 0, f"the program ended with exit code {code} after SIGTERM")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("atspi_check: run it inside dbus-run-session", file=sys.stderr)
+        return 2
+    work_dir = tempfile.mkdtemp(prefix="citygrid-a11y-")
+    os.chmod(work_dir, 0o700)
+    processes = Processes()
+    try:
+        run_check(program, work_dir, processes)
+    except Failure as failure:
+        print(f"atspi_check: FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        processes.stop_all()
+        shutil.rmtree(work_dir, ignore_errors=True)
+    print("atspi_check: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

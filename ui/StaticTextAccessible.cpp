@@ -1,0 +1,57 @@
+#include "ui/StaticTextAccessible.h"
+
+#include "ui/StaticText.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+TStaticText* LabelOf(const QWidget* widget) {
+    return dynamic_cast<TStaticText*>(TControl::OfWidget(widget));
+}
+
+} // namespace
+
+StaticTextAccessible::StaticTextAccessible(QWidget* widget)
+    : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+TStaticText* StaticTextAccessible::Label() const {
+    return LabelOf(widget());
+}
+
+bool StaticTextAccessible::isValid() const {
+    return QAccessibleWidget::isValid() && Label();
+}
+
+QString StaticTextAccessible::text(QAccessible::Text type) const {
+    if (type == QAccessible::Name) {
+        const TStaticText* label = Label();
+        return label ? label->Caption() : QString();
+    }
+    return QAccessibleWidget::text(type);
+}
+
+// A disabled label takes no clicks, so it offers no press.
+QStringList StaticTextAccessible::actionNames() const {
+    if (!Label() || !widget()->isEnabled())
+        return {};
+    return {pressAction()};
+}
+
+void StaticTextAccessible::doAction(const QString& actionName) {
+    if (actionName != pressAction() || !actionNames().contains(actionName))
+        return;
+    // The press is asked for over the accessibility bus, whose caller waits for the answer, and a
+    // click may open a modal box. So the click runs from the event loop, as a real one does, and the
+    // answer goes back at once. A label freed meanwhile takes the queued click with it.
+    QWidget* target = widget();
+    QMetaObject::invokeMethod(
+        target,
+        [target] {
+            if (TStaticText* label = LabelOf(target); label && target->isEnabled())
+                label->Click();
+        },
+        Qt::QueuedConnection);
+}
