@@ -19,7 +19,12 @@ def without(rect, hole):
 class Cities(FormCase):
     def test_typical_request_puts_the_name_in_column_2_and_the_label_over_column_1(self):
         form = self.start()
-        form.add_city("2", "Paris")
+        # as a person does it from the start: Row_Num has the focus and its text is selected, and
+        # Tab through Add_City and the grid selects City_name's text on the way in
+        form.program.type("2")
+        form.program.key("Tab", "Tab", "Tab")
+        form.program.type("Paris")
+        form.program.click(*ADD_CITY.center())
         view, text, label = form.wait_city(2)
         colours = form.colours(view)
         # the grid draws the text from the cell's left, 2 pixels in
