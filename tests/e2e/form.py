@@ -2,6 +2,7 @@
 and what a person looks at afterwards. The places are the layout's numbers in the form's client
 coordinates, which are the X window's own coordinates."""
 
+import contextlib
 import os
 import unittest
 
@@ -16,6 +17,9 @@ GRID_CLIENT = Rect(98, 210, 316, 116)
 # above and left of every control: where a label would show that lies over no cell
 TOP_LEFT = Rect(0, 0, 90, 105)
 TITLE = "citygrid"
+# How much a label's text and the cell's text of the same name may differ in width: centred text
+# starts at a fractional place, so a glyph or two can round to the next pixel.
+SAME_WIDTH = 3
 
 
 def cell(col, row, left_col=1, top_row=1):
@@ -123,7 +127,7 @@ class Form:
         def shown():
             view = self.view()
             text, label = view.ink(cell(2, row)), view.ink(cell(1, row))
-            if text is None or not self.label_over(view, cell(1, row), colours) or abs(label.w - text.w) > 1:
+            if text is None or not self.label_over(view, cell(1, row), colours) or abs(label.w - text.w) > SAME_WIDTH:
                 return None
             return text_width(text.w) and (view, text, label)
 
@@ -159,6 +163,15 @@ class FormCase(unittest.TestCase):
         if text.strip():
             print(f"--- standard error of {program.executable}:\n{text}", flush=True)
 
+    @contextlib.contextmanager
+    def subTest(self, *args, **params):
+        with super().subTest(*args, **params):
+            try:
+                yield
+            except Exception:
+                self._save_failure_screenshot("-".join(f"{k}={v}" for k, v in params.items()))
+                raise
+
     def _callTestMethod(self, method):
         try:
             method()
@@ -166,12 +179,12 @@ class FormCase(unittest.TestCase):
             self._save_failure_screenshot()
             raise
 
-    def _save_failure_screenshot(self):
+    def _save_failure_screenshot(self, step=""):
         folder = os.environ.get("CITYGRID_E2E_ARTIFACTS")
         if not folder:
             return
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, self.id() + ".png")
+        path = os.path.join(folder, self.id() + (f"[{step}]" if step else "") + ".png")
         try:
             self.session.tool("import", "-window", "root", path)
             print(f"screenshot of the failure: {path}", flush=True)

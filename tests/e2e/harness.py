@@ -371,12 +371,15 @@ class Program:
     # Input, as a person gives it: through the X server to whatever lies under the pointer or has
     # the focus.
 
+    # No --sync on mousemove: it waits for a motion that never comes when the pointer is already
+    # there. The server takes the motion and the click in the order they are sent anyway.
+
     def click(self, x, y):
         """A left click at a point of the form's client area."""
-        self.session.xdotool("mousemove", "--window", str(self.window), "--sync", str(x), str(y), "click", "1")
+        self.session.xdotool("mousemove", "--window", str(self.window), str(x), str(y), "click", "1")
 
     def click_screen(self, x, y):
-        self.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        self.session.xdotool("mousemove", str(x), str(y), "click", "1")
 
     def key(self, *keys):
         self.session.xdotool("key", "--clearmodifiers", *keys)

@@ -9,7 +9,7 @@ import argparse
 import os
 import sys
 
-from form import CITY_NAME, Form
+from form import Form
 from harness import Program, Session
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -23,7 +23,6 @@ def make(executable, output):
             form.add_city(row, name)
         for row, _ in CITIES:
             form.wait_city(int(row))
-        form.program.click(*CITY_NAME.center())
         x, y, w, h = program.outer_geometry()
         session.save_screenshot(output, x, y, w, h)
         return w, h

@@ -37,8 +37,9 @@ class Cities(FormCase):
         # lines around it and the cells beside it keep the grid's look
         for x, y in [(0, 0), (63, 0), (0, 23), (63, 23)]:
             self.assertEqual(view.pixel(cell(1, 2).x + x, cell(1, 2).y + y), colours[0], f"label corner {x}, {y}")
-        for col, row in [(1, 1), (1, 3), (2, 1), (2, 3), (3, 2)]:
+        for col, row in [(1, 3), (2, 1), (2, 3), (3, 2)]:
             self.assertTrue(form.empty_cell(view, cell(col, row), colours), f"cell ({col}, {row}) changed")
+        self.assertEqual(len(view.colours(cell(1, 1))), 1, "the selected cell (1, 1) changed")
         self.assertEqual(view.colours(TOP_LEFT), {colours[0]})
 
     def test_a_new_city_replaces_the_rows_old_one(self):

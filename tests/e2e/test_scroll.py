@@ -3,10 +3,11 @@ leave the view."""
 
 import unittest
 
-from form import GRID_CLIENT, TOP_LEFT, FormCase, ScrollBars, cell
+from form import GRID_CLIENT, SAME_WIDTH, TOP_LEFT, FormCase, ScrollBars, cell
 from harness import Rect, wait_until
 
-# names of clearly different widths, so that a label over another row's cell shows
+# names of clearly different widths (more than SAME_WIDTH apart), so that a label over another
+# row's cell shows
 CITIES = {1: "Rio", 2: "Paris", 4: "Helsinki"}
 
 
@@ -30,17 +31,18 @@ class Scrolling(FormCase):
                 if not form.label_over(view, place, colours):
                     return f"no label over cell (1, {row})"
                 label, text = view.ink(place), view.ink(cell(2, row, left_col, top_row))
-                if text is None or abs(label.w - text.w) > 1:
+                if text is None or abs(label.w - text.w) > SAME_WIDTH:
                     return f"the label over cell (1, {row}) is not {name}'s"
         return None
 
     def wait_shows(self, form, colours, left_col, top_row):
-        def ok():
-            wrong = self.shows(form, colours, left_col, top_row)
-            self.last_wrong = wrong
-            return wrong is None
+        wrong = [None]
 
-        wait_until(ok, f"the grid scrolled to column {left_col}, row {top_row}: {getattr(self, 'last_wrong', '')}")
+        def right():
+            wrong[0] = self.shows(form, colours, left_col, top_row)
+            return wrong[0] is None
+
+        wait_until(right, lambda: f"the grid scrolled to column {left_col}, row {top_row}; last seen: {wrong[0]}")
 
     def test_labels_follow_their_rows_and_hide_out_of_view(self):
         form = self.start()

@@ -68,8 +68,11 @@ class WindowOpens(FormCase):
         # inside the raised edges the fixed cells are in the form's colour, the others in the cells'
         for col, row in [(0, 0), (1, 0), (3, 0), (0, 1), (0, 3)]:
             self.assertEqual(view.colours(cell(col, row).inset(3)), {form_colour}, f"fixed cell ({col}, {row})")
-        for col, row in [(1, 1), (2, 1), (3, 2), (1, 3), (3, 3)]:
+        for col, row in [(2, 1), (3, 2), (1, 3), (3, 3)]:
             self.assertEqual(view.colours(cell(col, row).inset(3)), {cell_colour}, f"cell ({col}, {row})")
+        # the current cell, which is the selection, is (1, 1), drawn in the selection's colour
+        (selection,) = view.colours(cell(1, 1))
+        self.assertTrue(selected(selection), selection)
         bars = ScrollBars(view, cell_colour)
         self.assertTrue(bars.present(), f"scroll bars measured {bars.vertical} and {bars.horizontal} pixels")
         # the bars take their room inside the client edge: row 4 is out of view, row 3 whole
