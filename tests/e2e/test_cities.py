@@ -19,6 +19,7 @@ def without(rect, hole):
 class Cities(FormCase):
     def test_typical_request_puts_the_name_in_column_2_and_the_label_over_column_1(self):
         form = self.start()
+        before = form.view()
         # as a person does it from the start: Row_Num has the focus and its text is selected, and
         # Tab through Add_City and the grid selects City_name's text on the way in
         form.program.type("2")
@@ -37,6 +38,9 @@ class Cities(FormCase):
         # lines around it and the cells beside it keep the grid's look
         for x, y in [(0, 0), (63, 0), (0, 23), (63, 23)]:
             self.assertEqual(view.pixel(cell(1, 2).x + x, cell(1, 2).y + y), colours[0], f"label corner {x}, {y}")
+        around = cell(1, 2).inset(-1)
+        for line in [Rect(around.x, around.y, around.w, 1), Rect(around.x, around.bottom - 1, around.w, 1), Rect(around.x, around.y, 1, around.h), Rect(around.right - 1, around.y, 1, around.h)]:
+            self.assertEqual(view.region(line), before.region(line), f"the grid line at {line} changed")
         for col, row in [(1, 3), (2, 1), (2, 3), (3, 2)]:
             self.assertTrue(form.empty_cell(view, cell(col, row), colours), f"cell ({col}, {row}) changed")
         self.assertEqual(len(view.colours(cell(1, 1))), 1, "the selected cell (1, 1) changed")
@@ -64,8 +68,14 @@ class Cities(FormCase):
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
         self.assertTrue(any(is_dark(rgb) for rgb in box_pixels), "the box shows no text")
         self.assertFalse(any(is_red(rgb) for rgb in box_pixels), "the city's box shows an icon")
+        # while it is open the form takes no input: a click into Row_Num and a key change nothing
+        row_num = form.view().region(ROW_NUM)
+        form.program.click(*ROW_NUM.center())
+        form.program.type("9")
+        wait_until(lambda: self.session.active_window() == box, "the box to stay active")
         form.program.key("Return")
         form.wait_closed(box)
+        self.assertEqual(form.view().region(ROW_NUM), row_num)
         self.assertIsNone(form.program.process.poll())
 
     def test_a_row_that_cannot_hold_a_city_opens_the_error_box_and_changes_nothing(self):
