@@ -68,12 +68,23 @@ class Cities(FormCase):
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
         self.assertTrue(any(is_dark(rgb) for rgb in box_pixels), "the box shows no text")
         self.assertFalse(any(is_red(rgb) for rgb in box_pixels), "the city's box shows an icon")
-        # while it is open the form takes no input: a click into Row_Num and a key change nothing
+        form.program.key("Return")
+        form.wait_closed(box)
+        self.assertIsNone(form.program.process.poll())
+
+    def test_while_the_citys_box_is_open_the_form_takes_no_input(self):
+        form = self.start()
+        form.add_city("2", "Paris")
+        form.wait_city(2)
         row_num = form.view().region(ROW_NUM)
+        form.program.click(*cell(1, 2).center())
+        box = form.wait_box(TITLE)
+        # a click into Row_Num and a key: neither reaches the form
         form.program.click(*ROW_NUM.center())
         form.program.type("9")
-        wait_until(lambda: self.session.active_window() == box, "the box to stay active")
-        form.program.key("Return")
+        wait_until(lambda: self.session.active_window() == box and self.session.focus_window() == box, "the box to keep the focus")
+        # the box closes by its window's close too; the window manager asks, whatever has the focus
+        self.session.request_close(box)
         form.wait_closed(box)
         self.assertEqual(form.view().region(ROW_NUM), row_num)
         self.assertIsNone(form.program.process.poll())
