@@ -12,8 +12,12 @@ from harness import Rect, is_dark, is_red, wait_until
 def without(rect, hole):
     """The rectangle's pixels row by row with hole left out: what must not change when only the
     text in hole does."""
-    parts = [Rect(rect.x, rect.y, rect.w, hole.y - rect.y), Rect(rect.x, hole.bottom, rect.w, rect.bottom - hole.bottom), Rect(rect.x, hole.y, hole.x - rect.x, hole.h), Rect(hole.right, hole.y, rect.right - hole.right, hole.h)]
-    return parts
+    return [
+        Rect(rect.x, rect.y, rect.w, hole.y - rect.y),
+        Rect(rect.x, hole.bottom, rect.w, rect.bottom - hole.bottom),
+        Rect(rect.x, hole.y, hole.x - rect.x, hole.h),
+        Rect(hole.right, hole.y, rect.right - hole.right, hole.h),
+    ]
 
 
 class Cities(FormCase):
@@ -109,7 +113,7 @@ class Cities(FormCase):
                 self.assertGreater(sum(1 for _, _, rgb in screen.pixels(x, y, w, h) if is_red(rgb)), 20, "no error icon")
                 form.program.key("Escape")
                 form.wait_closed(box)
-                wait_until(lambda: all(form.view().region(r) == before.region(r) for r in unchanged), f"the window to look as before row '{row}'", timeout=5)
+                wait_until(lambda: all(form.view().region(r) == before.region(r) for r in unchanged), f"the window to look as before row '{row}'")
         self.assertIsNone(form.program.process.poll())
 
     def test_the_title_comes_from_the_executables_name(self):

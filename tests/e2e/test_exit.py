@@ -1,7 +1,6 @@
 """How the program ends: every way of closing its window, the signals of a session's end, and a
 start without a display."""
 
-import os
 import signal
 import subprocess
 import tempfile

@@ -1,6 +1,5 @@
 """The window as it opens: place, size, caption, name to the desktop, focus and the grid's look."""
 
-import re
 import unittest
 
 from form import CITY_NAME, GRID_CLIENT, ROW_NUM, TITLE, FormCase, ScrollBars, cell
