@@ -1,0 +1,192 @@
+"""Form1 as a person meets it: where its controls and cells lie, the steps a person takes on it,
+and what a person looks at afterwards. The places are the layout's numbers in the form's client
+coordinates, which are the X window's own coordinates."""
+
+import contextlib
+import os
+import unittest
+
+from harness import Program, Rect, Session, wait_until
+
+ROW_NUM = Rect(128, 112, 121, 21)
+CITY_NAME = Rect(128, 152, 121, 21)
+ADD_CITY = Rect(256, 432, 75, 25)
+GRID = Rect(96, 208, 320, 120)
+# inside the grid's 2-pixel sunken edge; shown scroll bars take their room from its right and bottom
+GRID_CLIENT = Rect(98, 210, 316, 116)
+# above and left of every control: where a label would show that lies over no cell
+TOP_LEFT = Rect(0, 0, 90, 105)
+TITLE = "citygrid"
+# How much a label's text and the cell's text of the same name may differ in width: centred text
+# starts at a fractional place, so a glyph or two can round to the next pixel.
+SAME_WIDTH = 3
+
+
+def cell(col, row, left_col=1, top_row=1):
+    """Cell (col, row) on the form while the grid shows left_col and top_row as its first
+    scrolling column and row: 64 x 24 pixels, each followed by a 1-pixel line."""
+    shown_col = col if col == 0 else col - left_col + 1
+    shown_row = row if row == 0 else row - top_row + 1
+    return Rect(GRID_CLIENT.x + 65 * shown_col, GRID_CLIENT.y + 25 * shown_row, 64, 24)
+
+
+def executable():
+    return os.environ["CITYGRID_EXE"]
+
+
+def build_dir():
+    return os.environ["CITYGRID_BUILD_DIR"]
+
+
+class ScrollBars:
+    """The grid's scroll bars as they are drawn: the widths come from the style, so they are
+    measured from the screen, from the edge of the cells' background to the grid's client edge."""
+
+    def __init__(self, view, cell_colour):
+        # along rows 1 to 3 through column 4, and up columns 3 and 4, where no city ever goes
+        right, bottom = GRID_CLIENT.right - 1, GRID_CLIENT.bottom - 1
+        rows = [[(right - i, cell(1, r).y + 12) for i in range(GRID_CLIENT.w // 2)] for r in (1, 2, 3)]
+        cols = [[(x, bottom - i) for i in range(GRID_CLIENT.h // 2)] for x in (cell(3, 1).x + 10, cell(3, 1).x + 50, cell(4, 1).x + 10)]
+        self.vertical = self._measure(view, cell_colour, rows)
+        self.horizontal = self._measure(view, cell_colour, cols)
+
+    @staticmethod
+    def _measure(view, cell_colour, scans):
+        sizes = set()
+        for scan in scans:
+            sizes.add(next((i for i, (x, y) in enumerate(scan) if view.pixel(x, y) == cell_colour), len(scan)))
+        return sizes.pop() if len(sizes) == 1 else None
+
+    def present(self):
+        return all(size is not None and 8 <= size <= 30 for size in (self.vertical, self.horizontal))
+
+    def down_arrow(self):
+        return GRID_CLIENT.right - self.vertical // 2 - 1, GRID_CLIENT.bottom - self.horizontal - self.vertical // 2 - 1
+
+    def up_arrow(self):
+        return GRID_CLIENT.right - self.vertical // 2 - 1, GRID_CLIENT.y + self.vertical // 2
+
+    def right_arrow(self):
+        return GRID_CLIENT.right - self.vertical - self.horizontal // 2 - 1, GRID_CLIENT.bottom - self.horizontal // 2 - 1
+
+    def left_arrow(self):
+        return GRID_CLIENT.x + self.horizontal // 2, GRID_CLIENT.bottom - self.horizontal // 2 - 1
+
+
+class Form:
+    """The running program's main window."""
+
+    def __init__(self, program):
+        self.program = program
+        self.session = program.session
+
+    def view(self):
+        return self.program.view()
+
+    def colours(self, view=None):
+        """The form's colour (its empty top-left corner) and the scrolling cells' colour (column 3,
+        where no city ever goes)."""
+        view = view or self.view()
+        return view.pixel(10, 10), view.pixel(*cell(3, 1).center())
+
+    # What a person does.
+
+    def enter(self, box, text):
+        """Clicks into an edit box, selects its text and types over it."""
+        self.program.click(*box.center())
+        self.program.key("ctrl+a")
+        if text:
+            self.program.type(text)
+        else:
+            self.program.key("BackSpace")
+
+    def add_city(self, row, name):
+        self.enter(ROW_NUM, row)
+        self.enter(CITY_NAME, name)
+        self.program.click(*ADD_CITY.center())
+
+    def wait_box(self, caption=TITLE):
+        """The modal box the last step opened: shown, and active so that keys go to it."""
+        pid = self.program.process.pid
+        box = self.session.wait_window(pid, caption)
+        wait_until(lambda: self.session.active_window() == box, f"the box '{caption}' to be active")
+        return box
+
+    def wait_closed(self, box):
+        wait_until(lambda: not self.session.is_viewable(box), "the box to close")
+        wait_until(lambda: self.session.active_window() == self.program.window, "the main window to be active again")
+
+    # What a person sees.
+
+    def wait_city(self, row, text_width=lambda width: True):
+        """Waits until row shows a city: text in cell (2, row) and a label over cell (1, row)
+        whose text is as wide, of a width that text_width accepts. Returns the view and the ink
+        boxes of the text and the label."""
+        colours = self.colours()
+
+        def shown():
+            view = self.view()
+            text, label = view.ink(cell(2, row)), view.ink(cell(1, row))
+            if text is None or not self.label_over(view, cell(1, row), colours) or abs(label.w - text.w) > SAME_WIDTH:
+                return None
+            return text_width(text.w) and (view, text, label)
+
+        return wait_until(shown, f"a city in row {row}")
+
+    def label_over(self, view, rect, colours):
+        """True when a city label lies over the rectangle: the form's colour in place of the
+        cell's, edge to edge, with the caption's text on it."""
+        form_colour, cell_colour = colours
+        pixels = [rgb for _, _, rgb in view.pixels(rect)]
+        background = [rgb for rgb in pixels if rgb in (form_colour, cell_colour)]
+        return bool(background) and all(rgb == form_colour for rgb in background) and view.ink(rect) is not None
+
+    def empty_cell(self, view, rect, colours):
+        return view.colours(rect) == {colours[1]}
+
+
+class FormCase(unittest.TestCase):
+    """One X session for the cases of a class; each case starts the program afresh."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.enterClassContext(Session())
+
+    def start(self, executable_path=None):
+        program = self.enterContext(Program(self.session, executable_path or executable()))
+        self.addCleanup(self._report_stderr, program)
+        program.wait_ready()
+        return Form(program)
+
+    def _report_stderr(self, program):
+        text = program.stderr()
+        if text.strip():
+            print(f"--- standard error of {program.executable}:\n{text}", flush=True)
+
+    @contextlib.contextmanager
+    def subTest(self, *args, **params):
+        with super().subTest(*args, **params):
+            try:
+                yield
+            except Exception:
+                self._save_failure_screenshot("-".join(f"{k}={v}" for k, v in params.items()))
+                raise
+
+    def _callTestMethod(self, method):
+        try:
+            method()
+        except BaseException:
+            self._save_failure_screenshot()
+            raise
+
+    def _save_failure_screenshot(self, step=""):
+        folder = os.environ.get("CITYGRID_E2E_ARTIFACTS")
+        if not folder:
+            return
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, self.id() + (f"[{step}]" if step else "") + ".png")
+        try:
+            self.session.tool("import", "-window", "root", path)
+            print(f"screenshot of the failure: {path}", flush=True)
+        except Exception as error:  # the failure itself matters more than its picture
+            print(f"no screenshot of the failure: {error}", flush=True)

@@ -1,0 +1,394 @@
+"""A real X session for the program: Xvfb on a free display, openbox drawing frames, the program
+started as a user starts it, driven through xdotool, looked at through xwininfo, xprop and
+ImageMagick's import. Every process started here is ended by its own process id."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import xproto
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
+# Long enough for a loaded machine running the suite in parallel; a passing wait returns at once.
+TIMEOUT = 20.0
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_until(condition, what, timeout=TIMEOUT, interval=0.03):
+    """Polls condition() until it returns something true, which it then returns. what names the
+    condition for the failure's message; a callable is asked at the failure."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for {what() if callable(what) else what}")
+        time.sleep(interval)
+
+
+def end_process(process, grace=5.0):
+    """Ends a child that a test has finished with, by its pid: TERM, then KILL."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Image:
+    """A screenshot of the whole screen, as 8-bit RGB."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self._rgb = width, height, rgb
+
+    @staticmethod
+    def from_ppm(data):
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match or match.group(3) != b"255":
+            raise ValueError("not an 8-bit binary PPM")
+        width, height = int(match.group(1)), int(match.group(2))
+        rgb = data[match.end() : match.end() + 3 * width * height]
+        if len(rgb) != 3 * width * height:
+            raise ValueError("truncated PPM")
+        return Image(width, height, rgb)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self._rgb[i : i + 3])
+
+    def region(self, x, y, w, h):
+        """The pixels of a rectangle, row by row, for comparing two screenshots."""
+        return b"".join(self._rgb[3 * (row * self.width + x) : 3 * (row * self.width + x + w)] for row in range(y, y + h))
+
+    def pixels(self, x, y, w, h):
+        for row in range(y, y + h):
+            for col in range(x, x + w):
+                yield col, row, self.pixel(col, row)
+
+
+class Rect:
+    def __init__(self, x, y, w, h):
+        self.x, self.y, self.w, self.h = x, y, w, h
+
+    def __repr__(self):
+        return f"Rect({self.x}, {self.y}, {self.w}, {self.h})"
+
+    def __eq__(self, other):
+        return isinstance(other, Rect) and (self.x, self.y, self.w, self.h) == (other.x, other.y, other.w, other.h)
+
+    @property
+    def right(self):
+        return self.x + self.w
+
+    @property
+    def bottom(self):
+        return self.y + self.h
+
+    def center(self):
+        return self.x + self.w // 2, self.y + self.h // 2
+
+    def inset(self, d):
+        return Rect(self.x + d, self.y + d, self.w - 2 * d, self.h - 2 * d)
+
+
+class View:
+    """A screenshot seen through a window's client coordinates."""
+
+    def __init__(self, image, origin_x, origin_y):
+        self.image, self.ox, self.oy = image, origin_x, origin_y
+
+    def pixel(self, x, y):
+        return self.image.pixel(self.ox + x, self.oy + y)
+
+    def region(self, rect):
+        return self.image.region(self.ox + rect.x, self.oy + rect.y, rect.w, rect.h)
+
+    def pixels(self, rect):
+        for x, y, rgb in self.image.pixels(self.ox + rect.x, self.oy + rect.y, rect.w, rect.h):
+            yield x - self.ox, y - self.oy, rgb
+
+    def count(self, rect, predicate):
+        return sum(1 for _, _, rgb in self.pixels(rect) if predicate(rgb))
+
+    def colours(self, rect):
+        return {rgb for _, _, rgb in self.pixels(rect)}
+
+    def ink(self, rect):
+        """The bounding box of the dark pixels in a rectangle, as a Rect, or None without any."""
+        dark = [(x, y) for x, y, rgb in self.pixels(rect) if is_dark(rgb)]
+        if not dark:
+            return None
+        xs, ys = [p[0] for p in dark], [p[1] for p in dark]
+        return Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+
+def is_dark(rgb):
+    """A text pixel: black text, also where anti-aliasing greys it."""
+    return sum(rgb) < 3 * 110
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r > 150 and g < 90 and b < 90
+
+
+class Session:
+    """Xvfb and openbox, in a scratch directory of their own. Use as a context manager."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
+        self._processes = []
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        try:
+            xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + TIMEOUT
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or xvfb.poll() is not None:
+                    raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = ":" + number.decode().strip()
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        # What a desktop session gives a program, and nothing of the shell that runs the tests.
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "DISPLAY": self.display,
+        }
+        self._spawn(["openbox", "--sm-disable"], "openbox")
+        wait_until(self._window_manager_running, "openbox to manage the screen")
+
+    def _window_manager_running(self):
+        out = self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id #" in out
+
+    def _spawn(self, argv, name, **kwargs):
+        log = open(os.path.join(self.tmp, name + ".log"), "wb")
+        try:
+            process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=getattr(self, "env", None), **kwargs)
+        finally:
+            log.close()
+        self._processes.append(process)
+        return process
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def close(self):
+        # newest first: the window manager before the server it runs on
+        for process in reversed(self._processes):
+            end_process(process)
+        self._processes.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def tool(self, *argv, check=True, timeout=TIMEOUT):
+        """Runs one of the X tools against this display and returns its standard output."""
+        done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+        return done.stdout.decode(errors="replace")
+
+    def xdotool(self, *args, check=True):
+        return self.tool("xdotool", *args, check=check)
+
+    def screenshot(self):
+        done = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=TIMEOUT, check=True)
+        return Image.from_ppm(done.stdout)
+
+    def save_screenshot(self, path, x, y, w, h):
+        self.tool("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path)
+
+    def windows(self, pid, name):
+        """Visible windows of a process whose title is exactly name."""
+        # --all: by default xdotool takes a window that matches any one of the conditions
+        out = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^" + re.escape(name) + "$", check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, pid, name, timeout=TIMEOUT):
+        return wait_until(lambda: self.windows(pid, name), f"a window '{name}' of process {pid}", timeout)[0]
+
+    def active_window(self):
+        out = self.tool("xprop", "-root", "_NET_ACTIVE_WINDOW")
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
+    def focus_window(self):
+        return int(self.xdotool("getwindowfocus").strip())
+
+    def prop(self, window, name):
+        """The text after "=" of one property, as xprop prints it; None when the window lacks it."""
+        out = self.tool("xprop", "-id", str(window), name)
+        head, sep, value = out.partition("=")
+        return value.strip() if sep and not head.endswith("not found.") else None
+
+    def strings(self, window, name):
+        value = self.prop(window, name)
+        return re.findall(r'"((?:[^"\\]|\\.)*)"', value) if value else []
+
+    def geometry(self, window):
+        """The client window's absolute position and size, as xwininfo reports it."""
+        out = self.tool("xwininfo", "-id", str(window))
+
+        def field(label):
+            return int(re.search(rf"{label}:\s+(-?\d+)", out).group(1))
+
+        return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
+
+    def top_level(self, window):
+        """The window's ancestor that is a child of the root: the window manager's frame."""
+        while True:
+            out = self.tool("xwininfo", "-tree", "-id", str(window))
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", out).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+            if parent == root:
+                return window
+            window = parent
+
+    def outer_geometry(self, window):
+        """Place and size of a window with its X border, which xwininfo leaves out."""
+        out = self.tool("xwininfo", "-id", str(window))
+        border = int(re.search(r"Border width:\s+(\d+)", out).group(1))
+        x, y, w, h = self.geometry(window)
+        return x - border, y - border, w + 2 * border, h + 2 * border
+
+    def is_viewable(self, window):
+        out = self.tool("xwininfo", "-id", str(window), check=False)
+        return "Map State: IsViewable" in out
+
+    def frame_extents(self, window):
+        value = self.prop(window, "_NET_FRAME_EXTENTS")
+        if not value:
+            return None
+        left, right, top, bottom = (int(v) for v in value.split(","))
+        return left, right, top, bottom
+
+    def request_close(self, window):
+        with xproto.Connection(self.display) as connection:
+            connection.request_close(window)
+
+
+class Program:
+    """The program, started in a session as a user starts it: no arguments, the session's
+    environment. Use as a context manager: leaving it ends the process if it still runs."""
+
+    def __init__(self, session, executable):
+        self.session = session
+        self.executable = executable
+        self.process = None
+        self.window = None
+        self._stderr_path = os.path.join(session.tmp, f"program-{len(os.listdir(session.tmp))}.stderr")
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self):
+        with open(self._stderr_path, "wb") as err:
+            self.process = subprocess.Popen([self.executable], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env=self.session.env)
+        self.window = self.session.wait_window(self.process.pid, "Form1")
+        return self
+
+    def close(self):
+        if self.process:
+            end_process(self.process)
+
+    def stderr(self):
+        with open(self._stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise WaitTimeout(f"the program did not end within {timeout:.0f} s") from None
+
+    # Where the window is.
+
+    def client_origin(self):
+        x, y, _, _ = self.session.geometry(self.window)
+        return x, y
+
+    def outer_geometry(self):
+        """The outer frame's place and size: the client window grown by the frame's extents."""
+        x, y, w, h = self.session.geometry(self.window)
+        left, right, top, bottom = self.session.frame_extents(self.window) or (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def wait_ready(self):
+        """Shown, active and painted: the state in which a person starts to type."""
+        wait_until(lambda: self.session.active_window() == self.window and self.session.focus_window() == self.window, "the window to be active with the keyboard focus")
+        return self
+
+    # Input, as a person gives it: through the X server to whatever lies under the pointer or has
+    # the focus.
+
+    # No --sync on mousemove: it waits for a motion that never comes when the pointer is already
+    # there. The server takes the motion and the click in the order they are sent anyway.
+
+    def click(self, x, y):
+        """A left click at a point of the form's client area."""
+        self.session.xdotool("mousemove", "--window", str(self.window), str(x), str(y), "click", "1")
+
+    def click_screen(self, x, y):
+        self.session.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def key(self, *keys):
+        self.session.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.session.xdotool("type", "--delay", "5", "--", text)
+
+    # What the screen shows.
+
+    def view(self):
+        """A screenshot, looked at in the form's client coordinates."""
+        return View(self.session.screenshot(), *self.client_origin())

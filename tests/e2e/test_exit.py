@@ -1,0 +1,80 @@
+"""How the program ends: every way of closing its window, the signals of a session's end, and a
+start without a display."""
+
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from form import ADD_CITY, ROW_NUM, TITLE, FormCase, executable
+from harness import TIMEOUT
+
+
+def click_close_button(form):
+    # openbox draws the close button at the right end of the title bar
+    program = form.program
+    x, y, w, _ = program.outer_geometry()
+    _, right, top, _ = form.session.frame_extents(program.window)
+    program.click_screen(x + w - right - 10, y + top // 2)
+
+
+def press_alt_f4(form):
+    # to the focused window through the server, where the window manager's key binding takes it
+    form.program.key("alt+F4")
+
+
+def ask_the_window_manager(form):
+    form.session.request_close(form.program.window)
+
+
+class Closing(FormCase):
+    def assert_ended_normally(self, form):
+        self.assertEqual(form.program.wait_exit(), 0)
+        self.assertNotIn("Exception", form.program.stderr())
+
+    def test_every_way_of_closing_the_window_ends_with_code_0(self):
+        for close in [click_close_button, press_alt_f4, ask_the_window_manager]:
+            with self.subTest(close=close.__name__):
+                form = self.start()
+                close(form)
+                self.assert_ended_normally(form)
+
+    def test_closing_after_additions_and_failures_ends_with_code_0(self):
+        form = self.start()
+        for row, name in [("1", "Rio"), ("2", "Paris"), ("abc", "Oslo"), ("2", "Rome"), ("9", "Lima")]:
+            form.add_city(row, name)
+            if not row.isdigit() or not 1 <= int(row) <= 4:
+                box = form.wait_box(TITLE)
+                form.program.key("Return")
+                form.wait_closed(box)
+        ask_the_window_manager(form)
+        self.assert_ended_normally(form)
+
+    def test_the_signals_of_a_sessions_end_end_with_code_0(self):
+        for number in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
+            with self.subTest(signal=number.name):
+                form = self.start()
+                form.program.process.send_signal(number)
+                self.assert_ended_normally(form)
+
+    def test_an_open_box_does_not_keep_a_signal_from_ending_the_program(self):
+        form = self.start()
+        form.enter(ROW_NUM, "abc")
+        form.program.click(*ADD_CITY.center())
+        form.wait_box(TITLE)
+        form.program.process.send_signal(signal.SIGTERM)
+        self.assert_ended_normally(form)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_without_a_display_it_says_so_and_exits_with_code_1(self):
+        with tempfile.TemporaryDirectory() as home:
+            env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
+            done = subprocess.run([executable()], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        stderr = done.stderr.decode(errors="replace")
+        self.assertEqual(done.returncode, 1, stderr)
+        self.assertIn("display", stderr.lower())
+
+
+if __name__ == "__main__":
+    unittest.main()
