@@ -1,4 +1,5 @@
 #include "forms/Unit1.h"
+#include "tests/support/Input.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -127,51 +128,13 @@ protected:
     // The table's cell for the grid's cell (col, row): the table counts from the first scrolling cell.
     QAccessibleInterface* TableCell(int col, int row) const { return Table()->cellAt(row - 1, col - 1); }
 
-    // Selects the edit box's text, as a user would, and types over it.
-    void Type(TEdit* edit, const QString& text) {
-        QWidget* box = edit->Widget();
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        // Keys of a keyboard layout for the characters beyond ASCII, which carry their text.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(box, char(c.unicode()));
-                continue;
-            }
-            const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
-            i += length - 1;
-        }
-        ASSERT_EQ(edit->Text(), text);
-    }
-
-    // Clicks Add_City. The error report of a refused addition opens inside the click: it is read and
-    // closed, and nothing comes back when none opened.
-    std::optional<SeenBox> ClickAddCity() {
-        QWidget* button = form->Add_City->Widget();
-        std::optional<SeenBox> seen;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            if (!seen)
-                seen = SeenBox{box->windowTitle(), box->text(), box->icon(), {}, {}};
-            box->done(QMessageBox::Ok);
-        });
-        poll.start();
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        return seen;
-    }
+    // Clicks Add_City; the error report of a refused addition is read and closed.
+    std::optional<SeenBox> ClickAddCity() { return ClickClosingBox(form->Add_City->Widget()); }
 
     // A whole addition through the form, typed in and confirmed.
     std::optional<SeenBox> Add(const QString& row, const QString& name) {
-        Type(form->Row_Num, row);
-        Type(form->City_name, name);
+        TypeInto(form->Row_Num, row);
+        TypeInto(form->City_name, name);
         return ClickAddCity();
     }
 
@@ -539,7 +502,7 @@ TEST_F(Accessibility, MessageBoxesExposeTheirWholeText) {
     QWidget* button = form->Add_City->Widget();
     const auto clickAddCity = [&] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); };
 
-    Type(form->Row_Num, QStringLiteral("abc"));
+    TypeInto(form->Row_Num, QStringLiteral("abc"));
     EXPECT_EQ(expose(clickAddCity).names,
               std::vector<QString>{QStringLiteral("'abc' is not a valid integer value.")});
 

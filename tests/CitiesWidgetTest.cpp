@@ -1,4 +1,5 @@
 #include "forms/Unit1.h"
+#include "tests/support/Input.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -20,26 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the events that laying a label in place must not cause.
-class EventCounter : public QObject {
-public:
-    explicit EventCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int moves = 0;
-    int resizes = 0;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Move)
-            ++moves;
-        else if (event->type() == QEvent::Resize)
-            ++resizes;
-        else if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // What the grid and the application hold, to tell that a failed addition changed nothing.
 struct Snapshot {
@@ -79,58 +60,13 @@ protected:
 
     QWidget* Window() const { return form->Widget()->window(); }
 
-    // Selects the edit box's text, as a user would, and types over it.
-    void Type(TEdit* edit, const QString& text) {
-        QWidget* box = edit->Widget();
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(box, Qt::Key_Delete);
-        // Keys of a keyboard layout for the characters beyond ASCII, which carry their text.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(box, char(c.unicode()));
-                continue;
-            }
-            const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
-            i += length - 1;
-        }
-        ASSERT_EQ(edit->Text(), text);
-    }
-
-    // Clicks Add_City at its centre. A box that the click opens is read and closed; nothing comes
-    // back when none opened.
-    std::optional<SeenBox> ClickAddCity() {
-        QWidget* button = form->Add_City->Widget();
-        std::optional<SeenBox> seen;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            if (!seen) {
-                seen = SeenBox{};
-                seen->title = box->windowTitle();
-                seen->text = box->text();
-                seen->icon = box->icon();
-                for (QAbstractButton* b : box->buttons())
-                    seen->buttons << b->text().remove(u'&');
-            }
-            box->done(QMessageBox::Ok);
-        });
-        poll.start();
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        poll.stop();
-        return seen;
-    }
+    // Clicks Add_City at its centre; a box that the click opens is read and closed.
+    std::optional<SeenBox> ClickAddCity() { return ClickClosingBox(form->Add_City->Widget()); }
 
     // A whole addition through the form: the row and the name typed in, then the click.
     std::optional<SeenBox> Add(const QString& row, const QString& name) {
-        Type(form->Row_Num, row);
-        Type(form->City_name, name);
+        TypeInto(form->Row_Num, row);
+        TypeInto(form->City_name, name);
         return ClickAddCity();
     }
 

@@ -1,3 +1,4 @@
+#include "tests/support/Input.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Graphics.h"
@@ -25,27 +26,6 @@ class TestParent : public TWinControl {
 public:
     explicit TestParent(TComponent* owner)
         : TWinControl(owner, new QWidget) {}
-};
-
-// Counts the events a write must not cause.
-class EventCounter : public QObject {
-public:
-    explicit EventCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int moves = 0;
-    int resizes = 0;
-    int paints = 0;
-    int Total() const { return moves + resizes + paints; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Move)
-            ++moves;
-        else if (event->type() == QEvent::Resize)
-            ++resizes;
-        else if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
 };
 
 // A widget whose paint tells that a paint pass of its window has run.

@@ -7,9 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-SeenBox Read(QWidget* box) {
+SeenBox ReadBox(QWidget* box) {
     SeenBox seen;
     seen.title = box->windowTitle();
     seen.geometry = box->frameGeometry();
@@ -21,8 +19,6 @@ SeenBox Read(QWidget* box) {
     }
     return seen;
 }
-
-} // namespace
 
 std::optional<SeenBox> CaptureModalBox(const std::function<void()>& open,
                                        const std::function<void(QWidget*)>& close, int timeoutMs) {
@@ -37,7 +33,7 @@ std::optional<SeenBox> CaptureModalBox(const std::function<void()>& open,
         QWidget* modal = QApplication::activeModalWidget();
         if (!seen && modal && modal->isVisible()) {
             box = modal;
-            seen = Read(modal);
+            seen = ReadBox(modal);
             if (close)
                 close(modal);
             else

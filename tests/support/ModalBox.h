@@ -18,6 +18,9 @@ struct SeenBox {
     QRect geometry;      // frame geometry on the screen
 };
 
+// What box shows: its caption, frame, and for a message box its text, icon and buttons.
+SeenBox ReadBox(QWidget* box);
+
 // Runs open(), which is expected to show a modal box either at once or a little later from the
 // event loop. Waits up to timeoutMs for the box, reads it, then calls close(box) (default: Enter on
 // the box). Returns nothing if no box came; a box that the close leaves open is forced shut after the

@@ -1,0 +1,61 @@
+#include "tests/support/Input.h"
+
+#include "ui/Edit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+void TypeInto(TEdit* edit, const QString& text) {
+    QWidget* box = edit->Widget();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(box, char(c.unicode()));
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+    EXPECT_EQ(edit->Text(), text);
+}
+
+std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
+    std::optional<SeenBox> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!seen)
+            seen = ReadBox(box);
+        box->done(QMessageBox::Ok);
+    });
+    poll.start();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    poll.stop();
+    return seen;
+}
+
+EventCounter::EventCounter(QWidget* widget) {
+    widget->installEventFilter(this);
+}
+
+bool EventCounter::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Move)
+        ++moves;
+    else if (event->type() == QEvent::Resize)
+        ++resizes;
+    else if (event->type() == QEvent::Paint)
+        ++paints;
+    return false;
+}
