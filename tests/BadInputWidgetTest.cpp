@@ -35,7 +35,7 @@ QString OneWord(qsizetype length) {
     QString text;
     text.reserve(length);
     for (qsizetype i = 0; i < length; ++i)
-        text += QChar(u'a' + i % 26);
+        text += QChar(static_cast<char16_t>(u'a' + i % 26));
     return text;
 }
 

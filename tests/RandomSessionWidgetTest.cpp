@@ -167,18 +167,30 @@ public:
         return QString::fromUtf16(rows[Int(0, static_cast<int>(std::size(rows)) - 1)]);
     }
 
-    // A megabyte to paste: words and blanks, or one endless word of anything.
+    // A megabyte to paste, as a pasted document is: words of one script with blanks between them, or
+    // one endless word; now and then anything at all. (Qt's edit box takes seconds to lay out a
+    // megabyte that changes script at every character, so that stays rare.)
     QString Paste() {
+        static constexpr std::pair<char32_t, char32_t> scripts[] = {
+            {U'a', U'z'},     {0x00C0, 0x017F}, {0x0410, 0x044F},   {0x03B1, 0x03C9},
+            {0x05D0, 0x05EA}, {0x0627, 0x064A}, {0x0915, 0x0939},   {0x0E01, 0x0E2E},
+            {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x1F300, 0x1F5FF}, {U'0', U'9'},
+        };
+        const bool mixed = Int(0, 7) == 0;
+        const auto [first, last] = scripts[Int(0, static_cast<int>(std::size(scripts)) - 1)];
+        const bool words = Int(0, 1) == 0;
         QString text;
         text.reserve(PasteLength + 16);
-        const bool words = Int(0, 1) == 0;
         while (text.size() < PasteLength) {
-            if (words) {
-                text += Text(Int(1, 12)).remove(u' ');
-                text += u' ';
-            } else {
-                text += Text(64).remove(u' ');
+            for (int n = Int(1, 12); n > 0; --n) {
+                const char32_t c =
+                    mixed ? Character()
+                          : static_cast<char32_t>(Int(static_cast<int>(first), static_cast<int>(last)));
+                if (c != U' ')
+                    text += QString::fromUcs4(&c, 1);
             }
+            if (words)
+                text += u' ';
         }
         text.truncate(PasteLength);
         if (text.back().isHighSurrogate())
@@ -223,9 +235,15 @@ struct ExpectedBox {
     QString text;
 };
 
+// A text for a failure message: at most 60 characters, the invisible ones by their code.
 QString Shorten(const QString& text) {
-    QString shown = text.left(60);
-    shown.replace(u'\n', QStringLiteral("\\n"));
+    QString shown;
+    for (const char32_t c : text.left(60).toUcs4()) {
+        if (QChar::isPrint(c) && QChar::category(c) != QChar::Mark_NonSpacing && c != U'\\')
+            shown += QString::fromUcs4(&c, 1);
+        else
+            shown += QStringLiteral("\\u{%1}").arg(static_cast<uint>(c), 0, 16);
+    }
     if (text.size() > 60)
         shown += QStringLiteral("... (%1 characters)").arg(text.size());
     return shown;
@@ -400,7 +418,8 @@ protected:
             if (key == Qt::Key_V && QApplication::clipboard()->text().size() > LongText)
                 continue;
             Key(key, modifiers);
-            what += " " + QKeySequence(key | modifiers).toString().toStdString();
+            what += ' ';
+            what += QKeySequence(key | modifiers).toString().toStdString();
         }
         return what;
     }
@@ -540,7 +559,8 @@ protected:
         for (int n = text_->Int(1, 6); n > 0; --n) {
             const auto& [key, modifiers] = keys[text_->Int(0, static_cast<int>(std::size(keys)) - 1)];
             Key(key, modifiers);
-            what += " " + QKeySequence(key | modifiers).toString().toStdString();
+            what += ' ';
+            what += QKeySequence(key | modifiers).toString().toStdString();
         }
         return what;
     }

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -91,11 +90,17 @@ void BoxCloser::Close(QWidget* box, std::size_t index, int attempt) {
 bool ShowsText(const QString& shown, const QString& expected) {
     if (shown == expected)
         return true;
-    static const QRegularExpression blanks(QStringLiteral("\\s"));
-    QString s = shown;
-    QString e = expected;
-    s.remove(blanks);
-    e.remove(blanks);
+    // Any blank or line separator may be where a line breaks.
+    const auto squeeze = [](const QString& text) {
+        QString result;
+        result.reserve(text.size());
+        for (const QChar c : text)
+            if (!c.isSpace())
+                result += c;
+        return result;
+    };
+    QString s = squeeze(shown);
+    const QString e = squeeze(expected);
     if (s.endsWith(u'\u2026')) {
         s.chop(1);
         return s.size() < e.size() && e.startsWith(s);
