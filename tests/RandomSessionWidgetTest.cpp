@@ -235,20 +235,6 @@ struct ExpectedBox {
     QString text;
 };
 
-// A text for a failure message: at most 60 characters, the invisible ones by their code.
-QString Shorten(const QString& text) {
-    QString shown;
-    for (const char32_t c : text.left(60).toUcs4()) {
-        if (QChar::isPrint(c) && QChar::category(c) != QChar::Mark_NonSpacing && c != U'\\')
-            shown += QString::fromUcs4(&c, 1);
-        else
-            shown += QStringLiteral("\\u{%1}").arg(static_cast<uint>(c), 0, 16);
-    }
-    if (text.size() > 60)
-        shown += QStringLiteral("... (%1 characters)").arg(text.size());
-    return shown;
-}
-
 class RandomSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -295,11 +281,11 @@ protected:
             add(sender);
         } catch (...) {
             if (number)
-                Fault(QStringLiteral("the row \"%1\" was refused").arg(Shorten(row)));
+                Fault(QStringLiteral("the row \"%1\" was refused").arg(Escaped(row)));
             throw;
         }
         if (!number) {
-            Fault(QStringLiteral("the row \"%1\" was taken").arg(Shorten(row)));
+            Fault(QStringLiteral("the row \"%1\" was taken").arg(Escaped(row)));
             return;
         }
         cities_[*number] = city;
@@ -373,7 +359,7 @@ protected:
             return "typing: the box is out of view";
         const QString text = text_->Text(text_->Int(1, 16));
         Type(text);
-        return "typed \"" + Shorten(text).toStdString() + "\" into " + edit->Name().toStdString();
+        return "typed \"" + Escaped(text).toStdString() + "\" into " + edit->Name().toStdString();
     }
 
     std::string TypeRow() {
@@ -384,7 +370,7 @@ protected:
         if (row.isEmpty())
             Key(Qt::Key_Delete);
         Type(row);
-        return "typed the row \"" + Shorten(row).toStdString() + "\"";
+        return "typed the row \"" + Escaped(row).toStdString() + "\"";
     }
 
     std::string EditKeys() {
@@ -615,15 +601,15 @@ protected:
                 .arg(expected.size())
                 .arg(seen.empty()
                          ? QString()
-                         : QStringLiteral(", the first showing \"%1\"").arg(Shorten(seen.front().text)));
+                         : QStringLiteral(", the first showing \"%1\"").arg(Escaped(seen.front().text)));
         for (std::size_t i = 0; i < seen.size(); ++i) {
             const BoxCloser::Box& box = seen[i];
             if (box.title != expected[i].title || !ShowsText(box.text, expected[i].text))
                 return QStringLiteral("a box captioned \"%1\" showed \"%2\" where \"%3\" was due")
-                    .arg(box.title, Shorten(box.text), Shorten(expected[i].text));
+                    .arg(box.title, Escaped(box.text), Escaped(expected[i].text));
             if (!box.screen.contains(box.frame))
                 return QStringLiteral("the box showing \"%1\" reaches beyond the screen")
-                    .arg(Shorten(box.text));
+                    .arg(Escaped(box.text));
         }
 
         for (int row = 0; row < grid_->RowCount(); ++row) {
@@ -633,7 +619,7 @@ protected:
                     return QStringLiteral("cell (%1, %2) shows \"%3\" where \"%4\" was added")
                         .arg(col)
                         .arg(row)
-                        .arg(Shorten(grid_->Cells(col, row)), Shorten(want));
+                        .arg(Escaped(grid_->Cells(col, row)), Escaped(want));
             }
             if (cities_[row].has_value() != (grid_->Objects(1, row) != nullptr))
                 return QStringLiteral("row %1 %2 a label").arg(row).arg(cities_[row] ? "lacks" : "has");

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -43,9 +44,8 @@ std::optional<QString> reported;
 std::array<std::optional<QString>, 5> cities;
 
 [[noreturn]] void Fail(const QString& what, const QString& row, const QString& city) {
-    std::fprintf(stderr, "FormFuzz: %s\n  row text (%lld characters): %s\n  city (%lld characters): %s\n",
-                 qPrintable(what), static_cast<long long>(row.size()), qPrintable(row.left(200)),
-                 static_cast<long long>(city.size()), qPrintable(city.left(200)));
+    std::fprintf(stderr, "FormFuzz: %s\n  row text: %s\n  city: %s\n", qPrintable(what),
+                 qPrintable(Escaped(row, 200)), qPrintable(Escaped(city, 200)));
     std::abort();
 }
 
@@ -87,11 +87,17 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
+// The program's own shutdown: every label newest first, then the form, then the Qt application,
+// which frees what fontconfig holds for it. libFuzzer ends the process with exit(), which runs what
+// was registered newest first, while Qt makes some of its statics lazily, during an input; so this is
+// registered again after every input, and the last registration runs before any of them goes.
 void TearDown() {
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
     delete closer;
     closer = nullptr;
     Application->OnException = nullptr;
-    // The program's own shutdown: every label newest first, then the form, then the Qt application.
     Application->Terminate();
     Application->Run();
 }
@@ -181,12 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      row, city);
             const BoxCloser::Box& box = boxes.front();
             if (box.title != Application->Title() || !ShowsText(box.text, QStringLiteral("City : ") + city))
-                Fail(QStringLiteral("the label's box reads \"%1\"").arg(box.text.left(200)), row, city);
+                Fail(QStringLiteral("the label's box reads \"%1\"").arg(Escaped(box.text, 200)), row, city);
             if (!box.screen.contains(box.frame))
                 Fail(QStringLiteral("the label's box reaches beyond the screen"), row, city);
         }
     }
     if (!closer->Take().empty())
         Fail(QStringLiteral("a box opened that nothing asked for"), row, city);
+    std::atexit(TearDown);
     return 0;
 }

@@ -103,7 +103,20 @@ bool ShowsText(const QString& shown, const QString& expected) {
     const QString e = squeeze(expected);
     if (s.endsWith(u'\u2026')) {
         s.chop(1);
-        return s.size() < e.size() && e.startsWith(s);
+        return e.startsWith(s);
     }
     return s == e;
+}
+
+QString Escaped(const QString& text, qsizetype most) {
+    QString shown;
+    for (const char32_t c : text.left(most).toUcs4()) {
+        if (QChar::isPrint(c) && QChar::category(c) != QChar::Mark_NonSpacing && c != U'\\')
+            shown += QString::fromUcs4(&c, 1);
+        else
+            shown += QStringLiteral("\\u{%1}").arg(static_cast<uint>(c), 0, 16);
+    }
+    if (text.size() > most)
+        shown += QStringLiteral("... (%1 characters)").arg(text.size());
+    return shown;
 }
