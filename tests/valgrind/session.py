@@ -28,6 +28,7 @@ EXIT_TIMEOUT = 120.0
 VALGRIND_FAILED = 99
 # The application's title, from the executable's name; it captions every box.
 BOX_TITLE = "citygrid"
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "system.supp")
 
 
 class SessionError(Exception):
@@ -68,6 +69,11 @@ class Display:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
                     "LANG": "C.UTF-8", "DISPLAY": ":" + number.decode().strip()}
+        # A desktop session's own bus; without one, libdbus would fork dbus-launch from the program.
+        bus = os.path.join(runtime, "bus")
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}"], "dbus")
+        wait_until(lambda: os.path.exists(bus), "the session bus", 30)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
         self.spawn(["openbox", "--sm-disable"], "openbox")
         wait_until(lambda: "window id #" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                    "openbox", 30)
@@ -125,7 +131,7 @@ class Session:
 
     # Input at form client coordinates.
     def click(self, point, button=1):
-        self.x.tool("xdotool", "mousemove", "--sync", str(self.origin[0] + point[0]), str(self.origin[1] + point[1]),
+        self.x.tool("xdotool", "mousemove", str(self.origin[0] + point[0]), str(self.origin[1] + point[1]),
                     "click", str(button))
 
     def keys(self, *keys):
@@ -133,7 +139,7 @@ class Session:
 
     def type(self, text):
         if text:
-            self.x.tool("xdotool", "type", "--delay", "5", text)
+            self.x.tool("xdotool", "type", "--delay", "5", "--", text)
 
     def centre(self, name):
         control = self.layout[name]
@@ -187,7 +193,7 @@ def run(exe, layout_path, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with open(layout_path, encoding="utf-8") as f:
-        layout = {control["Name"]: control for control in json.load(f)["Controls"]}
+        layout = {control["Name"]: dict(control["Settings"]) for control in json.load(f)["Controls"]}
     log = os.path.join(work, "memcheck.log")
     display = Display(work)
     try:
@@ -195,9 +201,11 @@ def run(exe, layout_path, work):
         program = display.spawn(["valgrind", "--tool=memcheck", "--leak-check=full",
                                  "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
                                  f"--error-exitcode={VALGRIND_FAILED}", "--num-callers=40", f"--log-file={log}",
-                                 exe], "citygrid", env=env)
+                                 f"--suppressions={SUPPRESSIONS}", exe], "citygrid", env=env)
         session = Session(display, layout)
+        began = time.monotonic()
         session.start()
+        print(f"session: the window showed after {time.monotonic() - began:.0f} s", flush=True)
 
         rng = random.Random(8)
         good_rows = {"1": 1, "2": 2, "3": 3, "4": 4, " 2": 2, "+3": 3, "$4": 4, "0x1": 1, "00002": 2}
@@ -208,7 +216,7 @@ def run(exe, layout_path, work):
             row = rng.choice(bad_rows if fails else sorted(good_rows))
             session.add(row, f"City {i} & <b>{rng.randint(0, 9999)}</b>", fails)
             failed += fails
-            if not fails and i % 4 == 0:
+            if not fails:
                 # Rows 1 and 2 lie whole in view while the grid is not scrolled.
                 number = good_rows[row]
                 if number in (1, 2):
@@ -217,11 +225,13 @@ def run(exe, layout_path, work):
                     clicked += 1
             if i % 10 == 9:
                 session.scroll_grid(rng)
+                print(f"session: {i + 1} additions after {time.monotonic() - began:.0f} s", flush=True)
         session.close()
         try:
             code = program.wait(EXIT_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise SessionError("the program did not end after Alt+F4")
+        print(f"session: the program ended with code {code} after {time.monotonic() - began:.0f} s", flush=True)
     finally:
         display.close()
 
