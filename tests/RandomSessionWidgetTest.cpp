@@ -280,6 +280,7 @@ protected:
         try {
             add(sender);
         } catch (...) {
+            ++refused_;
             if (number)
                 Fault(QStringLiteral("the row \"%1\" was refused").arg(Escaped(row)));
             throw;
@@ -288,6 +289,7 @@ protected:
             Fault(QStringLiteral("the row \"%1\" was taken").arg(Escaped(row)));
             return;
         }
+        ++added_;
         cities_[*number] = city;
         auto* label = dynamic_cast<TStaticText*>(grid_->Objects(1, *number));
         if (!label) {
@@ -339,7 +341,8 @@ protected:
             QTest::sendKeyEvent(QTest::Click, Window(), KeyOf(c), QString::fromUcs4(&c, 1), Qt::NoModifier);
     }
 
-    TEdit* RandomEdit() { return text_->Int(0, 1) ? form_->Row_Num : form_->City_name; }
+    // Mostly the name: a row box full of anything refuses every click.
+    TEdit* RandomEdit() { return text_->Int(0, 2) == 0 ? form_->Row_Num : form_->City_name; }
 
     // Puts the focus into an edit box as a person does, with a click into it, and makes sure a long
     // text is replaced rather than typed into.
@@ -415,6 +418,7 @@ protected:
         if (!FocusEdit(edit))
             return "paste: the box is out of view";
         QApplication::clipboard()->setText(text_->Paste());
+        ++pastes_;
         Key(Qt::Key_A, Qt::ControlModifier);
         Key(Qt::Key_V, Qt::ControlModifier);
         return "pasted a megabyte into " + edit->Name().toStdString();
@@ -592,6 +596,7 @@ protected:
             return QStringLiteral("something assigned Application->OnException");
 
         const std::vector<BoxCloser::Box> seen = closer_->Take();
+        boxes_ += static_cast<int>(seen.size());
         if (closer_->Stuck() > 0)
             return QStringLiteral("a box did not close on Enter or Esc");
         const std::vector<ExpectedBox> expected = std::exchange(expected_, {});
@@ -635,6 +640,10 @@ protected:
     std::array<std::optional<QString>, 5> cities_;
     std::vector<ExpectedBox> expected_;
     int labelClicks_ = 0;
+    int added_ = 0;
+    int refused_ = 0;
+    int pastes_ = 0;
+    int boxes_ = 0;
     QString fault_;
 };
 
@@ -679,7 +688,9 @@ TEST_F(RandomSession, EveryActionLeavesTheLabelsOverTheirCellsAndTheProgramAnswe
         ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", after action " << i << ": "
                                      << wrong.toStdString() << "\nlast actions:" << trail();
     }
-    std::printf("random session: %d actions, %d label clicks, all held\n", actions, labelClicks_);
+    std::printf("random session: %d actions held: %d cities added, %d refused, %d label clicks, %d megabyte "
+                "pastes, %d boxes closed\n",
+                actions, added_, refused_, labelClicks_, pastes_, boxes_);
 }
 
 } // namespace
