@@ -198,7 +198,7 @@ def run(exe, layout_path, work):
     display = Display(work)
     try:
         env = dict(display.env, QT_QPA_PLATFORM="xcb")
-        program = display.spawn(["valgrind", "--tool=memcheck", "--leak-check=full",
+        program = display.spawn([os.environ.get("CITYGRID_VALGRIND", "valgrind"), "--tool=memcheck", "--leak-check=full",
                                  "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
                                  f"--error-exitcode={VALGRIND_FAILED}", "--num-callers=40", f"--log-file={log}",
                                  f"--suppressions={SUPPRESSIONS}", exe], "citygrid", env=env)
