@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "ui/Accessibility.h"
+#include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
 
@@ -322,11 +323,7 @@ void TApplication::ShowReport(const QString& message) {
 
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    {
-        QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    ShowMessageBox(text, QMessageBox::Critical);
     if (active && active->isVisible())
         active->activateWindow();
     if (focus && focus->isVisible())

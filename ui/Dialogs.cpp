@@ -116,8 +116,8 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
 // text grow the box past the screen's bottom.
 class MessageBox : public QMessageBox {
 public:
-    explicit MessageBox(const QString& text)
-        : QMessageBox(QMessageBox::NoIcon, Application->Title(), QString(), QMessageBox::Ok)
+    MessageBox(const QString& text, QMessageBox::Icon icon)
+        : QMessageBox(icon, Application->Title(), QString(), QMessageBox::Ok)
         , text_(text) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
@@ -198,6 +198,10 @@ private:
 } // namespace
 
 void ShowMessage(const QString& text) {
-    MessageBox box(text);
+    ShowMessageBox(text, QMessageBox::NoIcon);
+}
+
+void ShowMessageBox(const QString& text, QMessageBox::Icon icon) {
+    MessageBox box(text, icon);
     box.exec();
 }

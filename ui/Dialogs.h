@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 // Shows text in a modal box and returns when the user closes it: the application's title as caption,
@@ -9,3 +10,7 @@
 // grows beyond the screen: a text too large for it is wrapped anywhere and cut short with "…".
 // While it is open the program's other windows take no input but keep repainting.
 void ShowMessage(const QString& text);
+
+// ShowMessage's box with an icon. The error report shows its failures in it, with the error icon, so
+// that no message, however long, takes a box past the screen either.
+void ShowMessageBox(const QString& text, QMessageBox::Icon icon);

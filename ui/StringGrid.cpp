@@ -29,6 +29,22 @@ namespace {
 // it: the 120-pixel grid leaves exactly rows 0 to 3 between its bars, whatever the desktop style uses.
 constexpr int ScrollBarExtent = 17;
 
+// The beginning of a cell's text that reaches past width pixels, or the whole text when it is short.
+// Drawing shapes every character it is given, clipped or not, so a name of a megabyte would stall
+// every paint of the grid; what lies past the cell's right edge never shows.
+QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width) {
+    constexpr qsizetype Whole = 256;
+    constexpr qsizetype Most = qsizetype(1) << 16;
+    qsizetype length = Whole;
+    while (length < text.size() && length < Most && metrics.horizontalAdvance(text.left(length)) <= width)
+        length *= 2;
+    if (length >= text.size())
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 // The largest cell extent or line width: keeps every coordinate far inside int.
 constexpr int MaxCellExtent = 32767;
 
@@ -684,7 +700,7 @@ void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const 
         painter.setPen(ToQColor(selected ? clHighlightText : clWindowText));
         // Plain text on one line: no mnemonics, no markup.
         painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         cells.Text(col, row));
+                         VisiblePart(cells.Text(col, row), painter.fontMetrics(), cell.width()));
     } else {
         // What the handler does not paint shows the grid's colour, as an erased window would.
         painter.fillRect(cell, ToQColor(color));

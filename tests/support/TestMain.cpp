@@ -9,5 +9,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The program's own shutdown, with no loop to end: what the tests left is freed, then the Qt
+    // application, whose font database is the only owner of fontconfig's configuration.
+    Application->Terminate();
+    Application->Run();
+    return result;
 }

@@ -1,0 +1,219 @@
+// Input no city has: a megabyte pasted into an edit box, and texts that look like message patterns.
+// Each goes through the real form with real input; the box that answers it must stay on the screen,
+// show the text as typed (wrapped, or cut short when the screen cannot hold it), and close, and the
+// program must go on.
+
+#include "forms/Unit1.h"
+#include "tests/support/BoxCloser.h"
+#include "tests/support/ModalBox.h"
+#include "ui/Application.h"
+#include "ui/StaticText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qsizetype Million = 1'000'000;
+
+QString Words(qsizetype length) {
+    QString text;
+    text.reserve(length + 16);
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("Word%1 ").arg(i % 977);
+    text.truncate(length);
+    return text;
+}
+
+QString OneWord(qsizetype length) {
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        text += QChar(static_cast<char16_t>(u'a' + i % 26));
+    return text;
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->CreateForm(Form1);
+        ASSERT_NE(Form1, nullptr);
+        form_ = Form1;
+        form_->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
+    }
+
+    void TearDown() override {
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+            if (auto* label = dynamic_cast<TStaticText*>(Application->Components(i)))
+                delete label;
+        delete form_;
+        Form1 = nullptr;
+        QApplication::clipboard()->clear();
+    }
+
+    QWindow* Window() const { return form_->Widget()->windowHandle(); }
+    QPoint Middle(const QWidget* widget) const {
+        return widget->mapTo(form_->Widget(), widget->rect().center());
+    }
+
+    // As a person enters a text too long to type: select all, paste.
+    void Paste(TEdit* edit, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(edit->Widget()));
+        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+    }
+
+    void Type(TEdit* edit, const QString& text) {
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(edit->Widget()));
+        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Window(), Qt::Key_Delete);
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, Window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    void ClickAdd() { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(form_->Add_City->Widget())); }
+
+    struct Shown {
+        SeenBox box;
+        QString text;
+        QRect screen;
+        bool wraps = false;
+    };
+
+    // The box that the click opens, read and closed with Enter; nothing if none came or it did not close.
+    std::optional<Shown> Answer(const std::function<void()>& click) {
+        Shown shown;
+        auto seen = CaptureModalBox(
+            click,
+            [&](QWidget* box) {
+                shown.text = BoxCloser::ShownText(box);
+                if (const auto* label = box->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    shown.wraps = label->wordWrap() || shown.text.contains(u'\n');
+                shown.screen = box->screen()->availableGeometry();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            },
+            60'000);
+        if (!seen)
+            return std::nullopt;
+        shown.box = *seen;
+        return shown;
+    }
+
+    // The program still adds a city, and lays its label over its cell.
+    void ExpectStillAdding() {
+        Type(form_->Row_Num, QStringLiteral("2"));
+        Type(form_->City_name, QStringLiteral("Paris"));
+        ClickAdd();
+        ASSERT_EQ(form_->StringGrid1->Cells(2, 2), QStringLiteral("Paris"));
+        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 2));
+        ASSERT_NE(label, nullptr);
+        QTRY_COMPARE(label->BoundsRect(), QRect(163, 260, 64, 24));
+    }
+
+    TForm1* form_ = nullptr;
+};
+
+struct HugeCase {
+    const char* name;
+    bool inRow; // else the city's name
+    QString (*make)(qsizetype);
+};
+
+class HugeText : public BadInput, public ::testing::WithParamInterface<HugeCase> {};
+
+TEST_P(HugeText, TheBoxStaysOnTheScreenShowsTheTextShortenedAndCloses) {
+    const HugeCase& c = GetParam();
+    const QString text = c.make(Million);
+    QString expected;
+    std::function<void()> click;
+    if (c.inRow) {
+        Paste(form_->Row_Num, text);
+        Type(form_->City_name, QStringLiteral("Oslo"));
+        ASSERT_EQ(form_->Row_Num->Text().size(), Million);
+        expected = u'\'' + text + QStringLiteral("' is not a valid integer value.");
+        click = [this] { ClickAdd(); };
+    } else {
+        Type(form_->Row_Num, QStringLiteral("1"));
+        Paste(form_->City_name, text);
+        ASSERT_EQ(form_->City_name->Text().size(), Million);
+        ClickAdd();
+        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 1));
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(label->Caption(), text);
+        QTRY_COMPARE(label->BoundsRect(), QRect(163, 235, 64, 24));
+        expected = QStringLiteral("City : ") + text;
+        click = [this, label] { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(label->Widget())); };
+    }
+
+    const auto shown = Answer(click);
+    ASSERT_TRUE(shown) << "no box came, or it did not close on Enter";
+    EXPECT_TRUE(shown->screen.contains(shown->box.geometry))
+        << "box at " << shown->box.geometry.x() << ", " << shown->box.geometry.y() << ", "
+        << shown->box.geometry.width() << " x " << shown->box.geometry.height();
+    EXPECT_TRUE(shown->wraps);
+    EXPECT_TRUE(shown->text.endsWith(u'\u2026')) << "a megabyte cannot fit on any screen";
+    EXPECT_LT(shown->text.size(), expected.size());
+    EXPECT_TRUE(ShowsText(shown->text, expected)) << shown->text.left(200).toStdString();
+    if (c.inRow) {
+        EXPECT_EQ(form_->StringGrid1->Objects(1, 1), nullptr);
+        EXPECT_EQ(form_->StringGrid1->Cells(2, 1), QString());
+    }
+    ExpectStillAdding();
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabyte, HugeText,
+                         ::testing::Values(HugeCase{"RowOfWords", true, Words},
+                                           HugeCase{"RowOfOneWord", true, OneWord},
+                                           HugeCase{"CityOfWords", false, Words},
+                                           HugeCase{"CityOfOneWord", false, OneWord}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The user's text is inserted into the message as it is: never read as a pattern of its own.
+struct PatternCase {
+    const char* name;
+    const char16_t* row;
+    const char16_t* city;
+    const char16_t* box; // what the box shows, exactly
+};
+
+class PatternText : public BadInput, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(PatternText, TheBoxShowsTheTextAsTyped) {
+    const PatternCase& c = GetParam();
+    Type(form_->Row_Num, QString::fromUtf16(c.row));
+    Type(form_->City_name, QString::fromUtf16(c.city));
+    std::function<void()> click = [this] { ClickAdd(); };
+    if (QString::fromUtf16(c.row) == u"1") {
+        ClickAdd();
+        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 1));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(form_->StringGrid1->Cells(2, 1), QString::fromUtf16(c.city));
+        ASSERT_TRUE(QTest::qWaitFor([label] { return label->Widget()->isVisible() && label->Top() == 235; }));
+        click = [this, label] { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(label->Widget())); };
+    }
+    const auto shown = Answer(click);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text, QString::fromUtf16(c.box));
+    EXPECT_EQ(shown->box.title, Application->Title());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternText,
+                         ::testing::Values(PatternCase{"PrintfInRow", u"%s%d%n%p%x%%", u"Oslo",
+                                                       u"'%s%d%n%p%x%%' is not a valid integer value."},
+                                           PatternCase{"QtArgsInRow", u"%1%2%L1", u"Oslo",
+                                                       u"'%1%2%L1' is not a valid integer value."},
+                                           PatternCase{"PatternOfTheMessageInRow", u"'%s' is not", u"Oslo",
+                                                       u"''%s' is not' is not a valid integer value."},
+                                           PatternCase{"PrintfInCity", u"1", u"%s%n%d%%", u"City : %s%n%d%%"},
+                                           PatternCase{"QtArgsInCity", u"1", u"%1 %2", u"City : %1 %2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
