@@ -121,12 +121,17 @@ def main():
         lines.append(row(f"Start-up, exec to the painted window (median of {s['runs']} runs each, "
                          "alternating)",
                          f"{s['citygrid_ms']:.1f} ms", f"{s['floor_ms']:.1f} ms",
-                         f"{s['ratio']:.3f}x", "<= 1.15x", met(s["ratio"] <= 1.15)))
+                         f"{s['ratio_floor']:.3f}x", "<= 1.15x", met(s["ratio_floor"] <= 1.15)))
+        lines.append(row("… against the floor showing one line of text", "",
+                         f"{s['floor_text_ms']:.1f} ms", f"{s['ratio_floor_text']:.3f}x", "", ""))
         lines.append(row("Peak resident memory at start-up (VmHWM, median)",
                          f"{s['citygrid_peak_kib'] / MIB:.2f} MiB",
                          f"{s['floor_peak_kib'] / MIB:.2f} MiB",
-                         f"{s['peak_diff_kib'] / MIB:+.2f} MiB", "<= +3 MiB",
-                         met(s["peak_diff_kib"] <= 3 * MIB)))
+                         f"{s['peak_diff_floor_kib'] / MIB:+.2f} MiB", "<= +3 MiB",
+                         met(s["peak_diff_floor_kib"] <= 3 * MIB)))
+        lines.append(row("… against the floor showing one line of text", "",
+                         f"{s['floor_text_peak_kib'] / MIB:.2f} MiB",
+                         f"{s['peak_diff_floor_text_kib'] / MIB:+.2f} MiB", "", ""))
 
     click = bench.find("ClickToPaintedLabel", "median")
     if click:

@@ -2,19 +2,21 @@
 """Whole-process start-up of citygrid against the floor, a bare Qt Widgets window of the same size.
 
 Each run starts the executable and times it from exec to the moment its window is mapped and its
-first frame is on the X server's screen: for citygrid a frame that shows the grid (cell (1, 1) in
-the window colour, its grid line and the fixed column beside it), for the floor a frame filled with
-its background. Runs alternate between the two programs, so drifts of the machine hit both alike;
-the median of each is reported with their ratio. While each process still runs after its first
-frame, its peak resident memory (VmHWM) is read from /proc.
+first frame is on the X server's screen: for citygrid a frame that shows the grid (two cells of row 1
+in one colour, the grid line between them and the fixed column in others), for the floor a frame
+filled with its background. A second reference, the floor with one line of text (bare_window
+--text), tells apart what the toolkit spends before it can draw any text. Runs alternate between the
+programs, so drifts of the machine hit all alike; the median of each is reported with the ratios.
+While each process still runs after its first frame, its peak resident memory (VmHWM) is read from
+/proc.
 
-The window is looked for through libX11 directly (ctypes), every half millisecond. `xdotool search
---sync` polls only every 500 ms, far coarser than what is measured, so it is used afterwards, out of
-the timed part, to confirm that the window found is the one xdotool finds; with --shots, ImageMagick
+The window is looked for through libX11 directly (ctypes), every half millisecond: `xdotool search
+--sync` polls only every 500 ms, far coarser than what is measured, so it runs afterwards, out of the
+timed part, to confirm that the window timed is the one xdotool finds. With --shots, ImageMagick
 saves a screenshot of the last run of each program.
 
-Prints markdown table rows (measure | citygrid | floor | citygrid vs floor | target | met), or JSON
-with --json.
+Prints markdown table rows (measure | citygrid | floor | ratio or difference | target | met), or
+JSON with --json.
 """
 
 import argparse
@@ -33,13 +35,16 @@ import time
 # Points of Form1's client area, from its layout: the grid lies at (96, 208) with a 2-pixel client
 # edge, 64 x 24 cells and 1-pixel lines.
 GRID_X, GRID_Y = 96 + 2, 208 + 2
-CELL_1_1 = (GRID_X + 65 + 32, GRID_Y + 25 + 12)
+# Cell (1, 1) is the current cell, drawn selected; cells (2, 1) and (3, 1) are plain.
 CELL_2_1 = (GRID_X + 130 + 32, GRID_Y + 25 + 12)
-LINE_1_1 = (GRID_X + 65 + 64, GRID_Y + 25 + 12)  # the vertical line after column 1
+CELL_3_1 = (GRID_X + 195 + 32, GRID_Y + 25 + 12)
+LINE_2_1 = (GRID_X + 130 + 64, GRID_Y + 25 + 12)  # the vertical line after column 2
 FIXED_0_1 = (GRID_X + 32, GRID_Y + 25 + 12)
 FORM_EMPTY = (700, 100)
 # Points of the floor's window: its corners and its middle.
 FLOOR_POINTS = [(2, 2), (976, 2), (489, 281), (2, 560), (976, 560)]
+# Where the floor's --text variant shows its line of text.
+FLOOR_TEXT = (400, 250, 200, 30)
 
 
 class XImage(ctypes.Structure):
@@ -149,14 +154,24 @@ class Display:
         image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
         return value
 
-    def sync(self):
-        self.x.XSync(self.dpy, 0)
+    def pixels(self, window, area):
+        """The pixels of an area of the window, as a set of colours."""
+        x, y, width, height = area
+        image = self.x.XGetImage(self.dpy, window, x, y, width, height, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+        stride = image.contents.bytes_per_line
+        colours = {int.from_bytes(data[row * stride + 4 * col:row * stride + 4 * col + 3], "little")
+                   for row in range(height) for col in range(width)}
+        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        return colours
 
 
 def shows_grid(display, window):
     """True once Form1's frame with the grid is on screen."""
     cell, next_cell, line, fixed, form = (display.pixel(window, p) for p in (
-        CELL_1_1, CELL_2_1, LINE_1_1, FIXED_0_1, FORM_EMPTY))
+        CELL_2_1, CELL_3_1, LINE_2_1, FIXED_0_1, FORM_EMPTY))
     if None in (cell, next_cell, line, fixed, form):
         return False
     # An unpainted window shows the root's black; a painted grid shows its cells in the window
@@ -167,6 +182,15 @@ def shows_grid(display, window):
 def shows_background(display, window):
     colours = {display.pixel(window, p) for p in FLOOR_POINTS}
     return len(colours) == 1 and None not in colours and 0 not in colours
+
+
+def shows_background_and_text(display, window):
+    if not shows_background(display, window):
+        return False
+    background = display.pixel(window, FLOOR_POINTS[0])
+    text = display.pixels(window, FLOOR_TEXT)
+    # The frame comes whole, so a painted background means painted glyphs once any show.
+    return text is not None and len(text - {background}) > 0
 
 
 def peak_memory_kib(pid):
@@ -274,10 +298,11 @@ def main():
             sys.exit(f"startup.py: {tool} is missing; run scripts/bootstrap")
 
     build = os.path.abspath(args.build)
+    floor = os.path.join(build, "bench", "bare_window")
     programs = [
         Program("citygrid", [os.path.join(build, "app", "citygrid")], "Form1", shows_grid),
-        Program("floor", [os.path.join(build, "bench", "bare_window")], "BareWindow",
-                shows_background),
+        Program("floor", [floor], "BareWindow", shows_background),
+        Program("floor_text", [floor, "--text"], "BareWindowText", shows_background_and_text),
     ]
     for program in programs:
         if not os.access(program.command[0], os.X_OK):
@@ -290,14 +315,15 @@ def main():
     env.update(DISPLAY=display_name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
     try:
         display = Display(display_name)
-        # One untimed run of each first: it loads the files both read into the page cache.
+        # One untimed run of each first: it loads the files they read into the page cache.
         for program in programs:
             run_once(display, program, env, 0.0, args.timeout)
         for i in range(args.runs):
-            # Alternate which goes first, so neither always follows the other.
-            for program in (programs if i % 2 == 0 else reversed(programs)):
+            # Each run starts with another of the programs, so none always follows the same one.
+            order = programs[i % len(programs):] + programs[:i % len(programs)]
+            for program in order:
                 keep = None
-                if args.shots and i >= args.runs - 2:
+                if args.shots and i == args.runs - 1:
                     os.makedirs(args.shots, exist_ok=True)
                     keep = os.path.join(args.shots, f"{program.label}.png")
                 ms, peak, code = run_once(display, program, env, args.settle, args.timeout, keep)
@@ -310,34 +336,36 @@ def main():
             process.wait()
         shutil.rmtree(runtime, ignore_errors=True)
 
-    app, floor = programs
-    result = {
-        "runs": args.runs,
-        "window_manager": "openbox" if args.wm else None,
-        "citygrid_ms": statistics.median(app.times_ms),
-        "floor_ms": statistics.median(floor.times_ms),
-        "citygrid_peak_kib": statistics.median(app.peaks_kib),
-        "floor_peak_kib": statistics.median(floor.peaks_kib),
-        "citygrid_times_ms": app.times_ms,
-        "floor_times_ms": floor.times_ms,
-        "citygrid_exit_codes": sorted(set(app.exit_codes)),
-    }
-    result["ratio"] = result["citygrid_ms"] / result["floor_ms"]
-    result["peak_diff_kib"] = result["citygrid_peak_kib"] - result["floor_peak_kib"]
+    result = {"runs": args.runs, "window_manager": "openbox" if args.wm else None}
+    for program in programs:
+        result[f"{program.label}_ms"] = statistics.median(program.times_ms)
+        result[f"{program.label}_peak_kib"] = statistics.median(program.peaks_kib)
+        result[f"{program.label}_times_ms"] = program.times_ms
+    result["citygrid_exit_codes"] = sorted(set(programs[0].exit_codes))
+    for reference in ("floor", "floor_text"):
+        result[f"ratio_{reference}"] = result["citygrid_ms"] / result[f"{reference}_ms"]
+        result[f"peak_diff_{reference}_kib"] = (result["citygrid_peak_kib"] -
+                                                result[f"{reference}_peak_kib"])
+    if result["citygrid_exit_codes"] != [0]:
+        print(f"startup.py: citygrid exited with {result['citygrid_exit_codes']} after SIGTERM",
+              file=sys.stderr)
     if args.json:
         print(json.dumps(result, indent=2))
         return
     met = lambda ok: "yes" if ok else "**no**"
-    print(f"| Start-up, exec to painted window (median of {args.runs}) "
-          f"| {result['citygrid_ms']:.1f} ms | {result['floor_ms']:.1f} ms "
-          f"| {result['ratio']:.3f}x | <= 1.15x | {met(result['ratio'] <= 1.15)} |")
+    r = result
+    print(f"| Start-up, exec to the painted window (median of {args.runs}) "
+          f"| {r['citygrid_ms']:.1f} ms | {r['floor_ms']:.1f} ms "
+          f"| {r['ratio_floor']:.3f}x | <= 1.15x | {met(r['ratio_floor'] <= 1.15)} |")
+    print(f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms) "
+          f"| | | {r['ratio_floor_text']:.3f}x | | |")
     print(f"| Peak resident memory at start-up (VmHWM, median) "
-          f"| {result['citygrid_peak_kib'] / 1024:.2f} MiB | {result['floor_peak_kib'] / 1024:.2f} MiB "
-          f"| {result['peak_diff_kib'] / 1024:+.2f} MiB | <= +3 MiB "
-          f"| {met(result['peak_diff_kib'] <= 3 * 1024)} |")
-    if result["citygrid_exit_codes"] != [0]:
-        print(f"startup.py: citygrid exited with {result['citygrid_exit_codes']} after SIGTERM",
-              file=sys.stderr)
+          f"| {r['citygrid_peak_kib'] / 1024:.2f} MiB | {r['floor_peak_kib'] / 1024:.2f} MiB "
+          f"| {r['peak_diff_floor_kib'] / 1024:+.2f} MiB | <= +3 MiB "
+          f"| {met(r['peak_diff_floor_kib'] <= 3 * 1024)} |")
+    print(f"| … against the floor with one line of text "
+          f"({r['floor_text_peak_kib'] / 1024:.2f} MiB) | | "
+          f"| {r['peak_diff_floor_text_kib'] / 1024:+.2f} MiB | | |")
 
 
 if __name__ == "__main__":
