@@ -15,7 +15,7 @@ QString Format(QStringView pattern, std::initializer_list<QString> arguments) {
         const QChar kind = pattern[++i];
         if (kind == u'%') {
             result += u'%';
-        } else if (kind == u's' || kind == u'd') {
+        } else if (kind == u's' || kind == u'd' || kind == u'p') {
             if (next == arguments.end())
                 throw Exception(
                     QStringLiteral("Format: the pattern \"%1\" asks for more arguments than given")

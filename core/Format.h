@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-// Fills a message pattern: each "%s" or "%d" takes the next argument, inserted unchanged, and "%%"
+// Fills a message pattern: each "%s", "%d" or "%p" takes the next argument, inserted unchanged, and "%%"
 // gives "%". Arguments are never read as patterns themselves, so a user's "%s%n" comes out as typed.
 // A pattern asking for more arguments than given is our own fault and throws Exception.
 QString Format(QStringView pattern, std::initializer_list<QString> arguments);

@@ -1,1 +1,83 @@
+#include "forms/Unit1.h"
 
+#include "core/Exception.h"
+#include "core/Format.h"
+#include "core/Messages.h"
+#include "core/StrToInt.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/FormReader.h"
+#include "ui/Object.h"
+#include "ui/StaticText.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner) {
+    RegisterField(QStringLiteral("Row_Num"), Row_Num);
+    RegisterField(QStringLiteral("Add_City"), Add_City);
+    RegisterField(QStringLiteral("StringGrid1"), StringGrid1);
+    RegisterField(QStringLiteral("City_name"), City_name);
+    RegisterMethod(QStringLiteral("Add_CityClick"), &TForm1::Add_CityClick);
+    RegisterMethod(QStringLiteral("StringGrid1DrawCell"), &TForm1::StringGrid1DrawCell);
+    RegisterMethod(QStringLiteral("StringGrid1TopLeftChanged"), &TForm1::StringGrid1TopLeftChanged);
+    TFormReader(*this).Read(QStringLiteral(":/forms/Unit1.json"));
+}
+
+void TForm1::Add_CityClick(TObject* /*Sender*/) {
+    // Everything that can refuse the addition comes first, so a refused one leaves no trace.
+    const int row = StrToInt(Row_Num->Text());
+    if (row < StringGrid1->FixedRows() || row >= StringGrid1->RowCount())
+        throw EListError(Format(SListIndexError, {QString::number(row)}));
+    TStaticText* older = As<TStaticText>(StringGrid1->Objects(1, row));
+
+    auto* label = new TStaticText(Application);
+    // Hidden until it is laid over its cell, so it never shows at the form's corner.
+    label->SetVisible(false);
+    label->SetCaption(City_name->Text());
+    label->SetParent(StringGrid1->Parent());
+    label->OnClick = [this](TObject* sender) { CityLabelClick(sender); };
+
+    StringGrid1->SetObjects(1, row, label);
+    StringGrid1->SetCells(2, row, City_name->Text());
+    // The row shows one city: the older label leaves its owner's and the form's lists.
+    delete older;
+    PlaceCityLabel(row);
+}
+
+void TForm1::StringGrid1DrawCell(TObject* /*Sender*/, int ACol, int ARow, const TRect& /*Rect*/,
+                                 TGridDrawState State) {
+    if (State & gdFixed)
+        return;
+    if (ACol != 1)
+        return;
+    PlaceCityLabel(ARow);
+}
+
+void TForm1::StringGrid1TopLeftChanged(TObject* /*Sender*/) {
+    for (int row = StringGrid1->FixedRows(); row < StringGrid1->RowCount(); ++row)
+        PlaceCityLabel(row);
+}
+
+void TForm1::CityLabelClick(TObject* Sender) {
+    ShowMessage(Format(SCityMessage, {As<TStaticText>(Sender)->Caption()}));
+}
+
+void TForm1::PlaceCityLabel(int ARow) {
+    TStaticText* label = As<TStaticText>(StringGrid1->Objects(1, ARow));
+    if (!label)
+        return;
+    const TRect cell = StringGrid1->CellRect(1, ARow);
+    // Out of view: a label shown anywhere would lie over another row's cell or outside the grid.
+    if (cell.IsEmpty()) {
+        label->SetVisible(false);
+        return;
+    }
+    // The grid's client area starts inside its 2-pixel sunken edge.
+    label->SetLeft(StringGrid1->Left() + cell.Left + 2);
+    label->SetTop(StringGrid1->Top() + cell.Top + 2);
+    label->SetWidth(cell.Width());
+    label->SetHeight(cell.Height());
+    label->SetAlignment(taCenter);
+    label->SetVisible(true);
+}

@@ -35,6 +35,8 @@ TEST(Format, InsertsArgumentsAsText) {
               QStringLiteral("List index out of bounds (-1)"));
     EXPECT_EQ(Format(u"100%% of %s", {QStringLiteral("%%")}), QStringLiteral("100% of %%"));
     EXPECT_EQ(Format(SCityMessage, {QString()}), QStringLiteral("City : "));
+    EXPECT_EQ(Format(u"%s in %s at %p.", {QStringLiteral("E"), QStringLiteral("m"), QStringLiteral("00AB")}),
+              QStringLiteral("E in m at 00AB."));
 }
 
 TEST(Format, RefusesAPatternThatAsksForMoreThanGiven) {

@@ -1,13 +1,130 @@
 #include "ui/Application.h"
 
 #include "core/Format.h"
+#include "ui/Events.h"
+#include "ui/Form.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+#include <unistd.h>
 
 namespace {
+
 TApplication theApplication;
+
+// The last net: whatever a handler let through, or Qt's own code threw, is reported here and the loop
+// goes on. Handlers are called through Raise, which reports before control returns into Qt.
+class TQtApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            // The unwinding left the paint; the box must still wait until the paint is over.
+            const bool painting = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+            std::optional<PaintScope> scope;
+            if (painting)
+                scope.emplace();
+            Application->HandleException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+void PrintError(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+QString NoDisplayText(const QString& what) {
+    return QStringLiteral("citygrid: %1\n"
+                          "citygrid needs a display. Without one, run it under a virtual X server: "
+                          "xvfb-run -a citygrid")
+        .arg(what);
+}
+
+// The platforms Qt will try, in its order of choice: -platform on the command line, else
+// QT_QPA_PLATFORM (a ";"-separated list), else the desktop's default.
+QStringList PlatformChoice(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]).split(u';', Qt::SkipEmptyParts);
+    return qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts);
+}
+
+// Why no platform can open a display, or nothing when one can. Qt itself would abort with a core dump.
+std::optional<QString> MissingDisplay(int argc, char** argv) {
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QStringList platforms = PlatformChoice(argc, argv);
+    if (platforms.isEmpty()) {
+        if (x11 || wayland)
+            return std::nullopt;
+        return QStringLiteral("no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set.");
+    }
+    for (const QString& platform : platforms) {
+        const QString name = platform.section(u':', 0, 0);
+        if (name == u"xcb" ? x11 : name.startsWith(u"wayland") ? wayland : true)
+            return std::nullopt;
+    }
+    return QStringLiteral("no display to open: the platform \"%1\" needs %2, which is not set.")
+        .arg(platforms.join(u';'), platforms.first().startsWith(u"wayland")
+                                       ? QStringLiteral("WAYLAND_DISPLAY")
+                                       : QStringLiteral("DISPLAY"));
+}
+
+// While the Qt application is made, a fatal message is the platform plugin failing to open the
+// display: said plainly, and exit code 1 instead of Qt's abort.
+QtMessageHandler previousMessageHandler = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        PrintError(
+            NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
+            QStringLiteral("\nQt said: %1").arg(message));
+        std::_Exit(1);
+    }
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+}
+
+// SIGTERM, SIGINT and SIGHUP stand for the session ending: they close the program as the close
+// button does. The handler only writes to a pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+QString ClassNameOf(const std::exception& failure) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : typeid(failure).name());
+}
+
 } // namespace
 
 TApplication* Application = &theApplication;
@@ -18,55 +135,198 @@ void HandleHandlerFailure(std::exception_ptr failure) noexcept {
 
 TApplication::TApplication()
     : TComponent(nullptr)
-    , title_(TitleFromPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())) {}
+    , title_(TitleFromPath(ExecutablePath())) {}
 
 TApplication::~TApplication() = default;
+
+QString TApplication::ExecutablePath() {
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
 
 QString TApplication::TitleFromPath(const QString& executablePath) {
     QString path = executablePath;
     path.replace(u'\\', u'/');
     QString title = path.mid(path.lastIndexOf(u'/') + 1);
-    title.truncate(title.indexOf(u'.') < 0 ? title.size() : title.indexOf(u'.'));
+    const qsizetype dot = title.indexOf(u'.');
+    if (dot >= 0)
+        title.truncate(dot);
     if (title.size() > 1)
         title = title.left(1) + title.mid(1).toLower();
-    return title.left(255);
+    if (title.size() > 255)
+        // Never leave half of a surrogate pair at the end.
+        title.truncate(title.at(254).isHighSurrogate() ? 254 : 255);
+    return title;
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    if (QApplication::instance())
+        return;
+    if (const auto missing = MissingDisplay(argc, argv)) {
+        PrintError(NoDisplayText(*missing));
+        std::exit(1);
+    }
+    previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
+    qtApplication_ = new TQtApplication(argc, argv);
+    qInstallMessageHandler(previousMessageHandler);
+
+    // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
+    QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
+    QGuiApplication::setDesktopFileName(QStringLiteral("citygrid"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/citygrid.png")));
+    // Only Terminate ends the loop; the main form is never hidden before it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallSignalHandlers();
+}
+
+void TApplication::InstallSignalHandlers() {
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("citygrid: no pipe for the termination signals");
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qtApplication_);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        Terminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo) {
+    // The report names the failing call of the entry sequence by its return address.
+    const void* site = __builtin_return_address(0);
+    try {
+        TForm* form = make();
+        if (!mainForm_)
+            mainForm_ = form;
+    } catch (const Exception& e) {
+        undo();
+        ReportStartupFailure(e.ClassName(), e.Message(), site);
+    } catch (const std::exception& e) {
+        undo();
+        ReportStartupFailure(ClassNameOf(e).toLatin1().constData(), QString::fromLocal8Bit(e.what()), site);
+    } catch (...) {
+        undo();
+        ReportStartupFailure("(unknown)", QStringLiteral("An unknown failure left the form's construction"),
+                             site);
+    }
+}
+
+void TApplication::ReportStartupFailure(const char* className, const QString& message, const void* address) {
+    startupFailed_ = true;
+    const auto code = reinterpret_cast<quintptr>(address);
+    const QString text =
+        Format(u"Exception %s in module %s at %p.",
+               {QString::fromLatin1(className), QFileInfo(ExecutablePath()).fileName(),
+                QStringLiteral("%1").arg(code, int(sizeof(code) * 2), 16, QLatin1Char('0')).toUpper()}) +
+        u'\n' + ReportText(message);
+    // Standard error first: the box blocks until someone closes it.
+    PrintError(text);
+    if (!QApplication::instance() || terminated_)
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int TApplication::Run() {
+    if (!startupFailed_ && mainForm_) {
+        mainForm_->Show();
+        if (!terminated_)
+            QApplication::exec();
+    }
+    Teardown();
+    return startupFailed_ ? 1 : 0;
+}
+
+void TApplication::Teardown() {
+    // Newest first: every city label, then the main form with its controls.
+    DestroyComponents();
+    delete qtApplication_;
+    qtApplication_ = nullptr;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    // Ends every running loop: the main one, and that of a box that is open.
+    QCoreApplication::exit(0);
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
 }
 
 void TApplication::HandleException(std::exception_ptr failure) noexcept {
+    const auto report = [this](const Exception& e) {
+        if (!OnException) {
+            ShowException(e);
+            return;
+        }
+        try {
+            OnException(this, e);
+        } catch (const Exception& inner) {
+            ShowException(inner);
+        } catch (const std::exception& inner) {
+            ShowException(Exception(QString::fromLocal8Bit(inner.what())));
+        }
+    };
     try {
         try {
             std::rethrow_exception(failure);
         } catch (const Exception& e) {
-            if (OnException)
-                OnException(this, e);
-            else
-                ShowException(e);
+            report(e);
         } catch (const std::exception& e) {
-            const Exception wrapped(QString::fromLocal8Bit(e.what()));
-            if (OnException)
-                OnException(this, wrapped);
-            else
-                ShowException(wrapped);
+            report(Exception(QString::fromLocal8Bit(e.what())));
         } catch (...) {
-            const Exception unknown(QStringLiteral("An unknown failure left an event handler"));
-            if (OnException)
-                OnException(this, unknown);
-            else
-                ShowException(unknown);
+            report(Exception(QStringLiteral("An unknown failure left an event handler")));
         }
     } catch (...) {
-        // The report itself failed; the loop must go on.
-        qCritical("citygrid: a failure could not be reported");
+        // The report itself failed; the loop must go on, and the failure is not passed over.
+        std::fputs("citygrid: a failure could not be reported\n", stderr);
     }
 }
 
 void TApplication::ShowException(const Exception& failure) {
-    QMessageBox box(QMessageBox::Critical, title_, ReportText(failure.Message()), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (!PaintScope::Active() || !QCoreApplication::instance()) {
+        ShowReport(failure.Message());
+        return;
+    }
+    // A modal box must not open inside a paint event.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this, message = failure.Message()] { ShowReport(message); },
+        Qt::QueuedConnection);
+}
+
+void TApplication::ShowReport(const QString& message) {
+    const QString text = ReportText(message);
+    if (!QApplication::instance()) {
+        PrintError(text);
+        return;
+    }
+    // The mode in progress is cancelled, so the box gets the mouse.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    if (active && active->isVisible())
+        active->activateWindow();
+    if (focus && focus->isVisible())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+class QApplication;
 class TForm;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
@@ -20,7 +21,8 @@ public:
 
     const char* ClassName() const noexcept override { return "TApplication"; }
 
-    // Makes the Qt application. argc and argv must outlive the application object.
+    // Makes the Qt application. argc and argv must outlive the application object. Without a display
+    // to open, says so on standard error and ends the process with exit code 1.
     void Initialize(int& argc, char** argv);
 
     // Makes a form owned by the application; the first one made becomes MainForm. A failure here is
@@ -31,32 +33,48 @@ public:
                        [&reference] { reference = nullptr; });
     }
 
-    // Shows the main form, runs the event loop until it closes, frees the owned components and
-    // returns the process's exit code: 0 after a normal close, 1 after a start-up failure.
+    // Shows the main form, runs the event loop until Terminate, frees the owned components newest
+    // first and returns the process's exit code: 0 after a normal close, 1 after a start-up failure,
+    // in which case nothing is shown.
     int Run();
+    // Ends the event loop, nested loops of open boxes included. Closing the main form, SIGTERM, SIGINT
+    // and SIGHUP all come here.
     void Terminate();
+    bool Terminated() const { return terminated_; }
 
     // From the executable's file name: what follows the last path separator, cut at its first ".",
     // all but the first character in lower case, at most 255 characters.
     const QString& Title() const { return title_; }
     static QString TitleFromPath(const QString& executablePath);
+    // The executable's path as the system reports it.
+    static QString ExecutablePath();
 
     TForm* MainForm() const { return mainForm_; }
 
     // The default error report, or OnException where that is assigned. Never throws.
     void HandleException(std::exception_ptr failure) noexcept;
-    // The error box: the title as caption, the error icon, one "OK" button, the report text.
+    // The error box: mouse grab released, the title as caption, the error icon, one "OK" button, the
+    // report text; the windows blocked meanwhile; afterwards the window that was active is active
+    // again with the focus where it was. Asked for during a paint, it is shown right after the paint.
     void ShowException(const Exception& failure);
 
     TExceptionEvent OnException;
 
 private:
+    friend class TForm;
+
     void CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo);
-    void ReportStartupFailure(const Exception& failure);
+    void ReportStartupFailure(const char* className, const QString& message, const void* address);
+    void ShowReport(const QString& message);
+    void FormDestroyed(TForm* form);
+    void InstallSignalHandlers();
+    void Teardown();
 
     QString title_;
     TForm* mainForm_ = nullptr;
+    QApplication* qtApplication_ = nullptr;
     bool startupFailed_ = false;
+    bool terminated_ = false;
 };
 
 extern TApplication* Application;

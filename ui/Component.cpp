@@ -1,5 +1,7 @@
 #include "ui/Component.h"
 
+#include "core/Format.h"
+
 #include <algorithm>
 
 TComponent::TComponent(TComponent* owner)
@@ -16,7 +18,7 @@ TComponent::~TComponent() {
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(Format(SListIndexError, {QString::number(index)}));
     return components_[static_cast<std::size_t>(index)];
 }
 

@@ -1,5 +1,7 @@
 #include "ui/Control.h"
 
+#include "core/Format.h"
+
 #include <algorithm>
 
 TControl::TControl(TComponent* owner, QWidget* widget)
@@ -127,7 +129,7 @@ TWinControl::~TWinControl() {
 
 TControl* TWinControl::Controls(int index) const {
     if (index < 0 || index >= ControlCount())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(Format(SListIndexError, {QString::number(index)}));
     return controls_[static_cast<std::size_t>(index)];
 }
 

@@ -52,7 +52,9 @@ public:
 
     const char* ClassName() const noexcept override { return "TStringGrid"; }
 
-    // Settings. Each setter that finds its value in place does nothing.
+    // Settings. Each setter that finds its value in place does nothing; a value outside a setting's
+    // range throws Exception naming the rule. A new FixedCols or FixedRows starts the view and the
+    // current cell again at the first scrolling cell.
     int ColCount() const;
     void SetColCount(int value);
     int RowCount() const;
@@ -81,6 +83,9 @@ public:
     void SetFixedColor(TColor value);
     bool TabStop() const;
     void SetTabStop(bool value);
+    // Until set, the cell texts take the parent's font.
+    TFont Font() const;
+    void SetFont(const TFont& value);
 
     // The cell store: rows 0 to MaxRow, any column below ColCount. A negative row, a row above MaxRow
     // or a column outside the grid throws EListError "List index out of bounds (%d)" before anything
@@ -99,7 +104,9 @@ public:
     // The cell under a point of the client area, or (-1, -1).
     QPoint MouseToCell(QPoint clientPoint) const;
 
-    // Scrolling and selection.
+    // Scrolling and selection. SetTopRow and SetLeftCol keep their value between FixedRows (FixedCols)
+    // and the largest value that still shows the last row (column) whole, a bound that moves with the
+    // grid's size. SetCol and SetRow outside the scrolling cells throw Exception.
     int TopRow() const;
     void SetTopRow(int value);
     int LeftCol() const;
@@ -113,7 +120,7 @@ public:
     TGridRect Selection() const;
 
     // ColCount, RowCount, FixedCols, FixedRows, DefaultColWidth, DefaultRowHeight, GridLineWidth,
-    // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, and TControl's.
+    // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, Font, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
     // OnDrawCell (a TDrawCellEvent), OnTopLeftChanged (a TNotifyEvent).
     void BindEvent(const QString& event, const std::any& handler) override;
@@ -122,6 +129,9 @@ public:
     TDrawCellEvent OnDrawCell;
     // Raised after every change of TopRow or LeftCol.
     TNotifyEvent OnTopLeftChanged;
+
+protected:
+    void BoundsChanged() override;
 
 private:
     class Private;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/Button.h"
+#include "ui/Edit.h"
+#include "ui/Form.h"
+#include "ui/StringGrid.h"
+
+#include <QString>
+
+#include <functional>
+
+// A form with the main form's fields and bound handlers, read from a layout of the tests (the
+// fixtures under tests/fixtures, as ":/fixtures/NAME.json") or from the program's own.
+class TTestForm : public TForm {
+public:
+    TTestForm(TComponent* owner, const QString& layout);
+
+    const char* ClassName() const noexcept override { return "TTestForm"; }
+
+    TEdit* Row_Num = nullptr;
+    TButton* Add_City = nullptr;
+    TStringGrid* StringGrid1 = nullptr;
+    TEdit* City_name = nullptr;
+
+    // What the bound handlers saw, and what Add_CityClick does besides counting.
+    int Clicks = 0;
+    std::function<void()> OnAddCity;
+
+    void Add_CityClick(TObject* Sender);
+    void StringGrid1DrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
+    void StringGrid1TopLeftChanged(TObject* Sender);
+};
+
+// A test form of one layout, for Application->CreateForm, which makes forms from their owner alone.
+template <const char* Layout> class TLayoutForm : public TTestForm {
+public:
+    explicit TLayoutForm(TComponent* owner)
+        : TTestForm(owner, QString::fromLatin1(Layout)) {}
+};

@@ -1,0 +1,65 @@
+#include "ui/Button.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+class TButtonWidget : public QPushButton {
+public:
+    TButtonWidget() {
+        // Enter is the focused button's own key, not a dialog's default button's.
+        setAutoDefault(false);
+        setDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+TButton::TButton(TComponent* owner)
+    : TControl(owner, new TButtonWidget) {
+    QObject::connect(PushButton(), &QPushButton::clicked, PushButton(), [this] { Click(); });
+}
+
+TButton::~TButton() = default;
+
+QPushButton* TButton::PushButton() const {
+    return static_cast<QPushButton*>(Widget());
+}
+
+void TButton::SetCaption(const QString& value) {
+    if (value == caption_)
+        return;
+    caption_ = value;
+    if (PushButton()) {
+        QString shown = value;
+        PushButton()->setText(shown.replace(u'&', QStringLiteral("&&")));
+    }
+}
+
+void TButton::Click() {
+    Raise(OnClick, this);
+}
+
+void TButton::SetProperty(const QString& name, const QJsonValue& value) {
+    if (name == u"Caption")
+        SetCaption(StringValue(name, value));
+    else
+        TControl::SetProperty(name, value);
+}
+
+void TButton::BindEvent(const QString& event, const std::any& handler) {
+    if (event == u"OnClick")
+        OnClick = HandlerOf<TNotifyEvent>(event, handler);
+    else
+        TControl::BindEvent(event, handler);
+}

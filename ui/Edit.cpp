@@ -1,0 +1,104 @@
+#include "ui/Edit.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace {
+
+// Frame and inner margin together, above and below the text.
+constexpr int EdgeAndMargin = 8;
+
+class TEditWidget : public QLineEdit {
+public:
+    explicit TEditWidget(const TEdit& edit)
+        : edit_(edit) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (byTab && !edit_.AutoSelect()) {
+            // QLineEdit selects on Tab by itself; without AutoSelect the caret stays where it was.
+            QFocusEvent plain(event->type(), Qt::OtherFocusReason);
+            QLineEdit::focusInEvent(&plain);
+            return;
+        }
+        QLineEdit::focusInEvent(event);
+        // Unlike QLineEdit, which keeps a selection it finds, the whole text is selected.
+        if (byTab)
+            selectAll();
+    }
+
+private:
+    const TEdit& edit_;
+};
+
+} // namespace
+
+// The widget keeps a reference to the edit box being made; it reads it only when events come.
+TEdit::TEdit(TComponent* owner)
+    : TControl(owner, new TEditWidget(*this)) {
+    auto* line = LineEdit();
+    line->setFrame(true);
+    // QLineEdit's own default limit is 32767 characters.
+    line->setMaxLength(std::numeric_limits<int>::max());
+}
+
+TEdit::~TEdit() = default;
+
+QLineEdit* TEdit::LineEdit() const {
+    return static_cast<QLineEdit*>(Widget());
+}
+
+QString TEdit::Text() const {
+    return LineEdit() ? LineEdit()->text() : QString();
+}
+
+void TEdit::SetText(const QString& value) {
+    if (LineEdit() && value != LineEdit()->text())
+        LineEdit()->setText(value);
+}
+
+void TEdit::SetAutoSize(bool value) {
+    if (value == autoSize_)
+        return;
+    autoSize_ = value;
+    AdjustHeight();
+}
+
+void TEdit::SetMaxLength(int value) {
+    if (value < 0)
+        ThrowBadValue(QStringLiteral("MaxLength"), "0 or more");
+    maxLength_ = value;
+    if (LineEdit())
+        LineEdit()->setMaxLength(value == 0 ? std::numeric_limits<int>::max() : value);
+}
+
+void TEdit::SelectAll() {
+    if (LineEdit())
+        LineEdit()->selectAll();
+}
+
+QString TEdit::SelText() const {
+    return LineEdit() ? LineEdit()->selectedText() : QString();
+}
+
+void TEdit::AdjustHeight() {
+    if (autoSize_ && Widget())
+        SetHeight(QFontMetrics(Widget()->font()).height() + EdgeAndMargin);
+}
+
+void TEdit::SetProperty(const QString& name, const QJsonValue& value) {
+    if (name == u"Text")
+        SetText(StringValue(name, value));
+    else if (name == u"AutoSelect")
+        SetAutoSelect(BoolValue(name, value));
+    else if (name == u"AutoSize")
+        SetAutoSize(BoolValue(name, value));
+    else if (name == u"MaxLength")
+        SetMaxLength(IntValue(name, value));
+    else
+        TControl::SetProperty(name, value);
+}

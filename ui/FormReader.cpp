@@ -1,0 +1,122 @@
+#include "ui/FormReader.h"
+
+#include "ui/Button.h"
+#include "ui/Edit.h"
+#include "ui/Form.h"
+#include "ui/StringGrid.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+TFormReader::TFormReader(TForm& form)
+    : form_(form) {}
+
+void TFormReader::Fail(const QString& what) const {
+    throw Exception(what);
+}
+
+void TFormReader::Read(const QString& resourcePath) {
+    source_ = resourcePath;
+    try {
+        ReadDocument();
+    } catch (const Exception& e) {
+        // Whatever rule broke, the report names the layout it broke in.
+        throw Exception(QStringLiteral("The layout %1 of %2: %3")
+                            .arg(source_, QString::fromLatin1(form_.ClassName()), e.Message()));
+    }
+}
+
+void TFormReader::ReadDocument() {
+    QFile file(source_);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        Fail(QStringLiteral("it is no JSON document (%1 at offset %2)")
+                 .arg(error.errorString())
+                 .arg(error.offset));
+    if (!document.isObject())
+        Fail(QStringLiteral("it must be an object"));
+    const QJsonObject root = document.object();
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != u"Name" && it.key() != u"Settings" && it.key() != u"Controls")
+            Fail(QStringLiteral("it has an unknown entry \"%1\"").arg(it.key()));
+
+    if (root.contains(u"Name"))
+        form_.SetProperty(QStringLiteral("Name"), root.value(u"Name"));
+    ReadSettings(QStringLiteral("the window"), root.value(u"Settings"), &form_, nullptr);
+
+    const QJsonValue controls = root.value(u"Controls");
+    if (!controls.isUndefined() && !controls.isArray())
+        Fail(QStringLiteral("\"Controls\" must be a list of controls"));
+    for (const QJsonValue& entry : controls.toArray())
+        ReadControl(entry);
+
+    form_.Loaded();
+}
+
+void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form,
+                               TControl* control) const {
+    if (settings.isUndefined())
+        return;
+    if (!settings.isArray())
+        Fail(QStringLiteral("the settings of %1 must be a list of [name, value] pairs").arg(owner));
+    for (const QJsonValue& setting : settings.toArray()) {
+        const QJsonArray pair = setting.toArray();
+        if (!setting.isArray() || pair.size() != 2 || !pair.at(0).isString())
+            Fail(QStringLiteral("each setting of %1 must be a [name, value] pair").arg(owner));
+        if (form)
+            form->SetProperty(pair.at(0).toString(), pair.at(1));
+        else
+            control->SetProperty(pair.at(0).toString(), pair.at(1));
+    }
+}
+
+void TFormReader::ReadControl(const QJsonValue& entry) const {
+    if (!entry.isObject())
+        Fail(QStringLiteral("each control must be an object"));
+    const QJsonObject object = entry.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() != u"Kind" && it.key() != u"Name" && it.key() != u"Settings" && it.key() != u"Events")
+            Fail(QStringLiteral("a control has an unknown entry \"%1\"").arg(it.key()));
+    const QString kind = object.value(u"Kind").toString();
+    const QString name = object.value(u"Name").toString();
+    if (kind.isEmpty() || name.isEmpty())
+        Fail(QStringLiteral("each control needs a \"Kind\" and a \"Name\""));
+
+    TControl* control = MakeControl(kind, name);
+    control->SetName(name);
+    control->SetParent(&form_);
+    ReadSettings(name, object.value(u"Settings"), nullptr, control);
+
+    const QJsonValue events = object.value(u"Events");
+    if (!events.isUndefined() && !events.isArray())
+        Fail(QStringLiteral("the events of %1 must be a list of [event, method] pairs").arg(name));
+    for (const QJsonValue& binding : events.toArray()) {
+        const QJsonArray pair = binding.toArray();
+        if (!binding.isArray() || pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+            Fail(QStringLiteral("each event of %1 must be an [event, method] pair").arg(name));
+        const QString event = pair.at(0).toString();
+        const QString method = pair.at(1).toString();
+        const std::any* handler = form_.FindMethod(method);
+        if (!handler)
+            Fail(QStringLiteral("%1.%2 is bound to %3, which is no registered method of the form")
+                     .arg(name, event, method));
+        control->BindEvent(event, *handler);
+    }
+    form_.AssignField(name, control);
+}
+
+TControl* TFormReader::MakeControl(const QString& kind, const QString& name) const {
+    if (kind == u"TEdit")
+        return new TEdit(&form_);
+    if (kind == u"TButton")
+        return new TButton(&form_);
+    if (kind == u"TStringGrid")
+        return new TStringGrid(&form_);
+    Fail(QStringLiteral("%1 is of the unknown kind %2").arg(name, kind));
+}

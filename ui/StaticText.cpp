@@ -1,0 +1,170 @@
+#include "ui/StaticText.h"
+
+#include "ui/Graphics.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+class TStaticText::Surface : public QWidget {
+public:
+    explicit Surface(TStaticText* label)
+        : label_(label) {
+        // Opaque: it fills every pixel, so what lies below it need not be drawn.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // The label is going; events that the widget still gets on its way out reach nobody.
+    void Detach() { label_ = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), ToQColor(clBtnFace));
+        if (!label_ || label_->caption_.isEmpty())
+            return;
+        painter.setPen(ToQColor(clWindowText));
+        painter.setFont(font());
+        // The text's own first strong character sets its direction, so right-to-left names read
+        // right to left; the alignment stays as asked.
+        painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+        // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
+        painter.drawText(rect(), Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap, label_->caption_);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            pressed_ = true;
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (event->button() != Qt::LeftButton || !pressed_)
+            return;
+        pressed_ = false;
+        if (!label_ || !rect().contains(event->position().toPoint()))
+            return;
+        // A copy: the handler may assign a new one while it runs.
+        const TNotifyEvent handler = label_->OnClick;
+        Raise(handler, static_cast<TObject*>(label_));
+    }
+
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange && label_ && !label_->reparenting_)
+            label_->FitIfFontChanged();
+    }
+
+private:
+    Qt::AlignmentFlag HorizontalFlag() const {
+        switch (label_->alignment_) {
+        case taRightJustify:
+            return Qt::AlignRight;
+        case taCenter:
+            return Qt::AlignHCenter;
+        case taLeftJustify:
+            break;
+        }
+        return Qt::AlignLeft;
+    }
+
+    TStaticText* label_;
+    bool pressed_ = false;
+};
+
+TStaticText::TStaticText(TComponent* owner)
+    : TControl(owner, new Surface(this)) {
+    Fit();
+}
+
+TStaticText::~TStaticText() {
+    if (auto* surface = static_cast<Surface*>(Widget()))
+        surface->Detach();
+}
+
+void TStaticText::SetCaption(const QString& value) {
+    if (value == caption_)
+        return;
+    caption_ = value;
+    if (QWidget* widget = Widget()) {
+        widget->setAccessibleName(caption_);
+        if (autoSize_)
+            Fit();
+        widget->update();
+    }
+}
+
+void TStaticText::SetAlignment(TAlignment value) {
+    if (value == alignment_)
+        return;
+    alignment_ = value;
+    if (QWidget* widget = Widget())
+        widget->update();
+}
+
+void TStaticText::SetAutoSize(bool value) {
+    if (value == autoSize_)
+        return;
+    autoSize_ = value;
+    if (autoSize_)
+        Fit();
+}
+
+void TStaticText::SetParent(TWinControl* parent) {
+    // The font the new parent passes on arrives while the control keeps its bounds across the move;
+    // the label is fitted to it once the move is done.
+    reparenting_ = true;
+    TControl::SetParent(parent);
+    reparenting_ = false;
+    FitIfFontChanged();
+}
+
+QSize TStaticText::FittedSize() const {
+    const QFontMetrics metrics(Widget()->font());
+    // Measured as one line; an "&" is a character like any other here.
+    return QSize(metrics.horizontalAdvance(caption_) + 4, metrics.height() + 4);
+}
+
+void TStaticText::FitIfFontChanged() {
+    if (autoSize_ && Widget() && Widget()->font() != fittedFont_)
+        Fit();
+}
+
+void TStaticText::Fit() {
+    if (!Widget())
+        return;
+    const QSize size = FittedSize();
+    fittedFont_ = Widget()->font();
+    SetBounds(Left(), Top(), size.width(), size.height());
+}
+
+void TStaticText::SetProperty(const QString& name, const QJsonValue& value) {
+    if (name == u"Caption") {
+        SetCaption(StringValue(name, value));
+    } else if (name == u"AutoSize") {
+        SetAutoSize(BoolValue(name, value));
+    } else if (name == u"Alignment") {
+        const QString text = StringValue(name, value);
+        if (text == u"taLeftJustify")
+            SetAlignment(taLeftJustify);
+        else if (text == u"taRightJustify")
+            SetAlignment(taRightJustify);
+        else if (text == u"taCenter")
+            SetAlignment(taCenter);
+        else
+            ThrowBadValue(name, "taLeftJustify, taRightJustify or taCenter");
+    } else {
+        TControl::SetProperty(name, value);
+    }
+}
+
+void TStaticText::BindEvent(const QString& event, const std::any& handler) {
+    if (event == u"OnClick")
+        OnClick = HandlerOf<TNotifyEvent>(event, handler);
+    else
+        TControl::BindEvent(event, handler);
+}

@@ -1,0 +1,1163 @@
+#include "ui/StringGrid.h"
+
+#include "core/Format.h"
+#include "ui/CellStore.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The standard Windows scroll bar thickness at 96 pixels per inch. The layout's numbers were made for
+// it: the 120-pixel grid leaves exactly rows 0 to 3 between its bars, whatever the desktop style uses.
+constexpr int ScrollBarExtent = 17;
+
+// The largest cell extent or line width: keeps every coordinate far inside int.
+constexpr int MaxCellExtent = 32767;
+
+constexpr TGridOptions DefaultOptions =
+    TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
+
+class GridScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    // The scroll area lays its bars out by their size hint.
+    QSize sizeHint() const override {
+        QSize size = QScrollBar::sizeHint();
+        if (orientation() == Qt::Vertical)
+            size.setWidth(ScrollBarExtent);
+        else
+            size.setHeight(ScrollBarExtent);
+        return size;
+    }
+};
+
+// One direction of the grid's layout: the columns across or the rows down. Every cell position the grid
+// uses comes from Start().
+struct Axis {
+    qint64 count = 0;  // cells
+    qint64 fixed = 0;  // leading cells that never scroll
+    qint64 size = 1;   // a cell's extent, its line excluded
+    qint64 line = 0;   // the grid line that follows each cell
+    qint64 first = 0;  // the first scrolling cell shown: LeftCol or TopRow
+    qint64 client = 0; // the client area's extent
+
+    qint64 Step() const { return size + line; }
+    qint64 FixedExtent() const { return fixed * Step(); }
+    qint64 Extent() const { return count * Step(); }
+
+    // Where cell i starts in client coordinates; nothing for a cell out of view.
+    std::optional<int> Start(qint64 i) const {
+        if (i < 0 || i >= count)
+            return std::nullopt;
+        qint64 pos = 0;
+        if (i < fixed)
+            pos = i * Step();
+        else if (i >= first)
+            pos = FixedExtent() + (i - first) * Step();
+        else
+            return std::nullopt;
+        if (pos >= client)
+            return std::nullopt;
+        return static_cast<int>(pos);
+    }
+    bool WhollyShown(qint64 i) const {
+        const std::optional<int> start = Start(i);
+        return start && *start + size <= client;
+    }
+    // The cells in view, in screen order: the fixed ones, then the scrolling ones from first.
+    std::vector<qint64> Shown() const {
+        std::vector<qint64> shown;
+        for (qint64 i = 0; i < fixed && Start(i); ++i)
+            shown.push_back(i);
+        for (qint64 i = first; Start(i); ++i)
+            shown.push_back(i);
+        return shown;
+    }
+    // Scrolling cells that fit wholly beside the fixed ones (the last needs no line after it); at least
+    // one, so that every cell can be scrolled to.
+    qint64 Fitting() const { return std::max<qint64>(1, (client - FixedExtent() + line) / Step()); }
+    qint64 MaxFirst() const { return std::max(fixed, count - Fitting()); }
+    qint64 Clamp(qint64 value) const { return std::clamp(value, fixed, MaxFirst()); }
+    // The first scrolling cell to show so that cell i is wholly in view, as far as it can be.
+    qint64 FirstShowing(qint64 i) const {
+        if (i < fixed || WhollyShown(i))
+            return first;
+        if (i < first)
+            return i;
+        return Clamp(i - Fitting() + 1);
+    }
+};
+
+TGridRect Spanning(QPoint a, QPoint b) {
+    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
+}
+
+const struct {
+    const char16_t* name;
+    TGridOption option;
+} OptionNames[] = {{u"goFixedVertLine", goFixedVertLine},
+                   {u"goFixedHorzLine", goFixedHorzLine},
+                   {u"goVertLine", goVertLine},
+                   {u"goHorzLine", goHorzLine},
+                   {u"goRangeSelect", goRangeSelect}};
+
+const struct {
+    const char16_t* name;
+    TScrollStyle style;
+} ScrollStyleNames[] = {
+    {u"ssNone", ssNone}, {u"ssHorizontal", ssHorizontal}, {u"ssVertical", ssVertical}, {u"ssBoth", ssBoth}};
+
+const struct {
+    const char16_t* name;
+    TBorderStyle style;
+} BorderStyleNames[] = {{u"bsNone", bsNone}, {u"bsSingle", bsSingle}};
+
+} // namespace
+
+class TStringGrid::Private {
+public:
+    class View;
+
+    explicit Private(TStringGrid* grid)
+        : q(grid) {}
+
+    View* view() const;
+
+    // Geometry.
+    QSize OuterSize() const;
+    int FrameWidth() const;
+    struct Bars {
+        bool horizontal = false;
+        bool vertical = false;
+    };
+    Bars NeededBars() const;
+    QSize ClientSize() const;
+    Axis ColAxis() const;
+    Axis RowAxis() const;
+    // The whole cell in client coordinates, lines excluded and not cut off; null when out of view.
+    QRect FullCellRect(int col, int row) const;
+
+    // The part of the client area that the cells of area in view cover.
+    QRect AreaOf(const TGridRect& area) const;
+    void InvalidateCell(int col, int row) const;
+    void InvalidateArea(const TGridRect& area) const;
+
+    void CheckCell(int col, int row) const;
+
+    // Layout changes: scroll bars, scroll position and the whole client area follow.
+    // topLeft: where the view starts again; by default it stays where it is, as far as it can.
+    void LayoutChanged(std::optional<QPoint> topLeft = std::nullopt);
+    void SizeChanged();
+    void ApplyScrollBars();
+    void UpdateScrollRanges();
+    void MoveTopLeft(qint64 left, qint64 top);
+    void ClampCurrent();
+
+    TGridRect Selection() const { return Spanning(current, anchor); }
+    // Makes cell the current one (extend: moves only the selection's far corner) and shows it.
+    void MoveCurrent(QPoint cell, bool extend);
+    void ScrollIntoView(QPoint cell);
+    QPoint ClampToScrolling(QPoint cell) const;
+
+    void Paint(QWidget* viewport, const QRegion& region);
+    QRegion HiddenBySiblings(const QWidget* viewport) const;
+    void PaintLines(QPainter& painter, int col, int row, const QRect& cell) const;
+    void PaintCell(QPainter& painter, int col, int row, const QRect& cell, const QRect& shown);
+    TGridDrawState StateOf(int col, int row) const;
+
+    void KeyPress(QKeyEvent* event);
+    void MousePress(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void Wheel(QWheelEvent* event);
+
+    TStringGrid* q;
+    int colCount = 5;
+    int rowCount = 5;
+    int fixedCols = 1;
+    int fixedRows = 1;
+    int colWidth = 64;
+    int rowHeight = 24;
+    int lineWidth = 1;
+    TGridOptions options = DefaultOptions;
+    bool defaultDrawing = true;
+    TScrollStyle scrollBars = ssBoth;
+    TBorderStyle borderStyle = bsSingle;
+    TColor color = clWindow;
+    TColor fixedColor = clBtnFace;
+    bool tabStop = true;
+    std::optional<TFont> font;
+
+    int leftCol = 1;
+    int topRow = 1;
+    QPoint current{1, 1};
+    // The selection's other corner; equal to current unless a range is selected.
+    QPoint anchor{1, 1};
+    bool selecting = false;
+    bool syncingBars = false;
+    int wheelAngle = 0;
+
+    CellStore cells;
+};
+
+// The grid's widget: the sunken client edge, the scroll bars and the client area (the viewport).
+class TStringGrid::Private::View final : public QAbstractScrollArea {
+public:
+    View() {
+        setVerticalScrollBar(new GridScrollBar(Qt::Vertical));
+        setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal));
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        setFocusPolicy(Qt::StrongFocus);
+        // Every pixel of a repainted area is painted by the grid itself.
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (grid && !grid->syncingBars)
+                grid->MoveTopLeft(grid->leftCol, value);
+        });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (grid && !grid->syncingBars)
+                grid->MoveTopLeft(value, grid->topRow);
+        });
+    }
+
+    // Null once the grid is gone, while Qt may still send the widget events.
+    Private* grid = nullptr;
+
+protected:
+    bool event(QEvent* event) override {
+        // The bars must be chosen before the scroll area lays them out for the new size.
+        if (event->type() == QEvent::Resize && grid)
+            grid->ApplyScrollBars();
+        return QAbstractScrollArea::event(event);
+    }
+    // The viewport's resize.
+    void resizeEvent(QResizeEvent*) override {
+        if (grid)
+            grid->SizeChanged();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const PaintScope scope;
+        if (grid)
+            grid->Paint(viewport(), event->region());
+    }
+    // The grid scrolls by cells through MoveTopLeft, never by the scroll area's pixels.
+    void scrollContentsBy(int, int) override {}
+    void keyPressEvent(QKeyEvent* event) override {
+        if (grid)
+            grid->KeyPress(event);
+        else
+            event->ignore();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (grid)
+            grid->MousePress(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (grid)
+            grid->MouseMove(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (grid && event->button() == Qt::LeftButton)
+            grid->selecting = false;
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (grid)
+            grid->Wheel(event);
+    }
+    // Only the focused cell changes with the focus; QWidget's handlers would repaint every cell.
+    void focusInEvent(QFocusEvent*) override {
+        if (grid)
+            grid->InvalidateCell(grid->current.x(), grid->current.y());
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        if (grid) {
+            grid->selecting = false;
+            grid->InvalidateCell(grid->current.x(), grid->current.y());
+        }
+    }
+};
+
+TStringGrid::Private::View* TStringGrid::Private::view() const {
+    return static_cast<View*>(q->Widget());
+}
+
+// ---- geometry
+
+QSize TStringGrid::Private::OuterSize() const {
+    const View* v = view();
+    return v ? v->size() : QSize();
+}
+
+int TStringGrid::Private::FrameWidth() const {
+    const View* v = view();
+    return v ? v->frameWidth() : 0;
+}
+
+TStringGrid::Private::Bars TStringGrid::Private::NeededBars() const {
+    const QSize outer = OuterSize();
+    const qint64 width = outer.width() - 2 * FrameWidth();
+    const qint64 height = outer.height() - 2 * FrameWidth();
+    const qint64 cellsWidth = static_cast<qint64>(colCount) * (colWidth + lineWidth);
+    const qint64 cellsHeight = static_cast<qint64>(rowCount) * (rowHeight + lineWidth);
+    const bool mayHorizontal = scrollBars == ssHorizontal || scrollBars == ssBoth;
+    const bool mayVertical = scrollBars == ssVertical || scrollBars == ssBoth;
+    // One bar's room can make the other necessary; a second pass settles it, since bars only add.
+    Bars bars;
+    for (int pass = 0; pass < 2; ++pass) {
+        bars.horizontal = mayHorizontal && cellsWidth > width - (bars.vertical ? ScrollBarExtent : 0);
+        bars.vertical = mayVertical && cellsHeight > height - (bars.horizontal ? ScrollBarExtent : 0);
+    }
+    return bars;
+}
+
+QSize TStringGrid::Private::ClientSize() const {
+    const QSize outer = OuterSize();
+    const Bars bars = NeededBars();
+    const int width = outer.width() - 2 * FrameWidth() - (bars.vertical ? ScrollBarExtent : 0);
+    const int height = outer.height() - 2 * FrameWidth() - (bars.horizontal ? ScrollBarExtent : 0);
+    return QSize(std::max(0, width), std::max(0, height));
+}
+
+Axis TStringGrid::Private::ColAxis() const {
+    return {colCount, fixedCols, colWidth, lineWidth, leftCol, ClientSize().width()};
+}
+
+Axis TStringGrid::Private::RowAxis() const {
+    return {rowCount, fixedRows, rowHeight, lineWidth, topRow, ClientSize().height()};
+}
+
+QRect TStringGrid::Private::FullCellRect(int col, int row) const {
+    const std::optional<int> x = ColAxis().Start(col);
+    const std::optional<int> y = RowAxis().Start(row);
+    if (!x || !y)
+        return QRect();
+    return QRect(*x, *y, colWidth, rowHeight);
+}
+
+TRect TStringGrid::CellRect(int col, int row) const {
+    const QRect cell = d->FullCellRect(col, row);
+    if (cell.isNull())
+        return TRect();
+    return TRect::FromQRect(cell & QRect(QPoint(0, 0), d->ClientSize()));
+}
+
+QRect TStringGrid::ClientRect() const {
+    const int frame = d->FrameWidth();
+    return QRect(QPoint(frame, frame), d->ClientSize());
+}
+
+QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
+    const auto cellAt = [](const Axis& axis, int pos) -> qint64 {
+        for (const qint64 i : axis.Shown()) {
+            const int start = *axis.Start(i);
+            if (pos >= start && pos < start + axis.size)
+                return i;
+        }
+        return -1;
+    };
+    const qint64 col = cellAt(d->ColAxis(), clientPoint.x());
+    const qint64 row = cellAt(d->RowAxis(), clientPoint.y());
+    if (col < 0 || row < 0 ||
+        !CellRect(static_cast<int>(col), static_cast<int>(row)).ToQRect().contains(clientPoint))
+        return QPoint(-1, -1);
+    return QPoint(static_cast<int>(col), static_cast<int>(row));
+}
+
+QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
+    // The first and last cells in view within [low, high]; cells lie in screen order, so the rectangle
+    // of the two corner cells covers every cell between them.
+    const auto inView = [](const Axis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
+        const std::vector<qint64> shown = axis.Shown();
+        const auto inside = [&](qint64 i) { return i >= low && i <= high; };
+        const auto first = std::find_if(shown.begin(), shown.end(), inside);
+        if (first == shown.end())
+            return std::nullopt;
+        const auto last = std::find_if(shown.rbegin(), shown.rend(), inside);
+        return std::make_pair(static_cast<int>(*first), static_cast<int>(*last));
+    };
+    const auto cols = inView(ColAxis(), area.Left, area.Right);
+    const auto rows = inView(RowAxis(), area.Top, area.Bottom);
+    if (!cols || !rows)
+        return QRect();
+    return q->CellRect(cols->first, rows->first).ToQRect() |
+           q->CellRect(cols->second, rows->second).ToQRect();
+}
+
+void TStringGrid::Private::InvalidateCell(int col, int row) const {
+    View* v = view();
+    if (!v)
+        return;
+    const QRect shown = q->CellRect(col, row).ToQRect();
+    if (!shown.isEmpty())
+        v->viewport()->update(shown);
+}
+
+void TStringGrid::Private::InvalidateArea(const TGridRect& area) const {
+    View* v = view();
+    if (!v)
+        return;
+    const QRect shown = AreaOf(area);
+    if (!shown.isEmpty())
+        v->viewport()->update(shown);
+}
+
+// ---- layout and scrolling
+
+void TStringGrid::Private::ApplyScrollBars() {
+    View* v = view();
+    if (!v)
+        return;
+    const Bars bars = NeededBars();
+    const Qt::ScrollBarPolicy horizontal = bars.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy vertical = bars.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (v->horizontalScrollBarPolicy() != horizontal)
+        v->setHorizontalScrollBarPolicy(horizontal);
+    if (v->verticalScrollBarPolicy() != vertical)
+        v->setVerticalScrollBarPolicy(vertical);
+}
+
+void TStringGrid::Private::UpdateScrollRanges() {
+    View* v = view();
+    if (!v)
+        return;
+    const Axis cols = ColAxis();
+    const Axis rows = RowAxis();
+    syncingBars = true;
+    QScrollBar* horizontal = v->horizontalScrollBar();
+    horizontal->setRange(fixedCols, static_cast<int>(cols.MaxFirst()));
+    horizontal->setPageStep(std::max(1, q->VisibleColCount()));
+    horizontal->setValue(leftCol);
+    QScrollBar* vertical = v->verticalScrollBar();
+    vertical->setRange(fixedRows, static_cast<int>(rows.MaxFirst()));
+    vertical->setPageStep(std::max(1, q->VisibleRowCount()));
+    vertical->setValue(topRow);
+    syncingBars = false;
+}
+
+void TStringGrid::Private::SizeChanged() {
+    MoveTopLeft(leftCol, topRow);
+    UpdateScrollRanges();
+}
+
+void TStringGrid::Private::LayoutChanged(std::optional<QPoint> topLeft) {
+    if (!view())
+        return;
+    ApplyScrollBars();
+    const QPoint target = topLeft.value_or(QPoint(leftCol, topRow));
+    MoveTopLeft(target.x(), target.y());
+    UpdateScrollRanges();
+    view()->viewport()->update();
+}
+
+void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
+    View* v = view();
+    if (!v)
+        return;
+    left = ColAxis().Clamp(left);
+    top = RowAxis().Clamp(top);
+    if (left == leftCol && top == topRow)
+        return;
+    const bool across = left != leftCol;
+    const bool down = top != topRow;
+    leftCol = static_cast<int>(left);
+    topRow = static_cast<int>(top);
+    // Every cell whose content moved is drawn again: the scrolled rows with their fixed cells, the
+    // scrolled columns with theirs.
+    const QSize client = ClientSize();
+    const int fixedWidth = static_cast<int>(std::min<qint64>(ColAxis().FixedExtent(), client.width()));
+    const int fixedHeight = static_cast<int>(std::min<qint64>(RowAxis().FixedExtent(), client.height()));
+    QRegion moved;
+    if (down)
+        moved += QRect(0, fixedHeight, client.width(), client.height() - fixedHeight);
+    if (across)
+        moved += QRect(fixedWidth, 0, client.width() - fixedWidth, client.height());
+    v->viewport()->update(moved);
+    UpdateScrollRanges();
+    Raise(q->OnTopLeftChanged, q);
+}
+
+QPoint TStringGrid::Private::ClampToScrolling(QPoint cell) const {
+    return QPoint(std::clamp(cell.x(), fixedCols, colCount - 1),
+                  std::clamp(cell.y(), fixedRows, rowCount - 1));
+}
+
+void TStringGrid::Private::ClampCurrent() {
+    current = ClampToScrolling(current);
+    anchor = ClampToScrolling(anchor);
+}
+
+void TStringGrid::Private::ScrollIntoView(QPoint cell) {
+    const TRect shown = q->CellRect(cell.x(), cell.y());
+    if (!shown.IsEmpty() && shown.ToQRect() == FullCellRect(cell.x(), cell.y()))
+        return;
+    MoveTopLeft(ColAxis().FirstShowing(cell.x()), RowAxis().FirstShowing(cell.y()));
+}
+
+void TStringGrid::Private::MoveCurrent(QPoint cell, bool extend) {
+    const TGridRect oldSelection = Selection();
+    const QPoint oldCurrent = current;
+    if (extend && options.testFlag(goRangeSelect)) {
+        anchor = cell;
+    } else {
+        current = cell;
+        anchor = cell;
+    }
+    ScrollIntoView(cell);
+    if (current == oldCurrent && Selection() == oldSelection)
+        return;
+    InvalidateArea(oldSelection);
+    InvalidateArea(Selection());
+    InvalidateCell(oldCurrent.x(), oldCurrent.y());
+}
+
+// ---- input
+
+void TStringGrid::Private::KeyPress(QKeyEvent* event) {
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier) && options.testFlag(goRangeSelect);
+    QPoint target = extend ? anchor : current;
+    const int page = std::max(1, q->VisibleRowCount());
+    int top = topRow;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target.ry() -= 1;
+        break;
+    case Qt::Key_Down:
+        target.ry() += 1;
+        break;
+    case Qt::Key_Left:
+        target.rx() -= 1;
+        break;
+    case Qt::Key_Right:
+        target.rx() += 1;
+        break;
+    case Qt::Key_PageUp:
+        target.ry() -= page;
+        top -= page;
+        break;
+    case Qt::Key_PageDown:
+        target.ry() += page;
+        top += page;
+        break;
+    case Qt::Key_Home:
+        target.rx() = fixedCols;
+        if (control)
+            target.ry() = fixedRows;
+        break;
+    case Qt::Key_End:
+        target.rx() = colCount - 1;
+        if (control)
+            target.ry() = rowCount - 1;
+        break;
+    default:
+        // Typing changes no cell; the parent may want the key.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    MoveTopLeft(leftCol, top);
+    MoveCurrent(ClampToScrolling(target), extend);
+}
+
+void TStringGrid::Private::MousePress(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint cell = q->MouseToCell(event->position().toPoint());
+    if (cell.x() < fixedCols || cell.y() < fixedRows)
+        return;
+    selecting = true;
+    MoveCurrent(cell, event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TStringGrid::Private::MouseMove(QMouseEvent* event) {
+    event->accept();
+    if (!selecting || !event->buttons().testFlag(Qt::LeftButton))
+        return;
+    // Outside the client area the drag selects up to the nearest cell in view.
+    const QSize client = ClientSize();
+    if (client.isEmpty())
+        return;
+    const QPoint point(std::clamp(static_cast<int>(event->position().x()), 0, client.width() - 1),
+                       std::clamp(static_cast<int>(event->position().y()), 0, client.height() - 1));
+    QPoint cell = q->MouseToCell(point);
+    if (cell.x() < 0 || cell.y() < 0)
+        return; // on a grid line: the selection stays
+    cell = QPoint(cell.x() < fixedCols ? leftCol : cell.x(), cell.y() < fixedRows ? topRow : cell.y());
+    MoveCurrent(ClampToScrolling(cell), true);
+}
+
+void TStringGrid::Private::Wheel(QWheelEvent* event) {
+    event->accept();
+    const QPoint delta = event->angleDelta();
+    const bool across = std::abs(delta.x()) > std::abs(delta.y());
+    // A notch is 120; finer wheels add up to notches.
+    wheelAngle += across ? delta.x() : delta.y();
+    const int notches = wheelAngle / 120;
+    wheelAngle -= notches * 120;
+    if (notches == 0)
+        return;
+    const int cells = notches * QApplication::wheelScrollLines();
+    if (across)
+        MoveTopLeft(static_cast<qint64>(leftCol) - cells, topRow);
+    else
+        MoveTopLeft(leftCol, static_cast<qint64>(topRow) - cells);
+}
+
+// ---- painting
+
+QRegion TStringGrid::Private::HiddenBySiblings(const QWidget* viewport) const {
+    QRegion hidden;
+    const View* v = view();
+    const QWidget* parent = v->parentWidget();
+    if (!parent)
+        return hidden;
+    // children() is the stacking order: those after the grid lie above it.
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(v) + 1; i < siblings.size(); ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+        if (!sibling || sibling->isWindow() || !sibling->isVisible())
+            continue;
+        if (!sibling->testAttribute(Qt::WA_OpaquePaintEvent) && !sibling->autoFillBackground())
+            continue;
+        QRegion shape = sibling->mask().isEmpty() ? QRegion(sibling->rect()) : sibling->mask();
+        shape.translate(viewport->mapFrom(parent, sibling->pos()));
+        hidden += shape;
+    }
+    return hidden;
+}
+
+TGridDrawState TStringGrid::Private::StateOf(int col, int row) const {
+    TGridDrawState state;
+    if (col < fixedCols || row < fixedRows)
+        return state | gdFixed;
+    if (Selection().Contains(col, row))
+        state |= gdSelected;
+    if (QPoint(col, row) == current && view()->hasFocus())
+        state |= gdFocused;
+    return state;
+}
+
+void TStringGrid::Private::PaintLines(QPainter& painter, int col, int row, const QRect& cell) const {
+    if (lineWidth == 0)
+        return;
+    const bool fixed = col < fixedCols || row < fixedRows;
+    const bool vertical = options.testFlag(fixed ? goFixedVertLine : goVertLine);
+    const bool horizontal = options.testFlag(fixed ? goFixedHorzLine : goHorzLine);
+    const QColor line = ToQColor(fixed ? clWindowText : clBtnFace);
+    // Where a line is switched off, its room shows the cell's background.
+    const QColor none = ToQColor(fixed ? fixedColor : color);
+    painter.fillRect(QRect(cell.right() + 1, cell.top(), lineWidth, cell.height()), vertical ? line : none);
+    painter.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width() + lineWidth, lineWidth),
+                     horizontal ? line : none);
+}
+
+void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const QRect& cell,
+                                     const QRect& shown) {
+    const TGridDrawState state = StateOf(col, row);
+    const bool fixed = state.testFlag(gdFixed);
+    const bool selected = state.testFlag(gdSelected);
+    painter.save();
+    painter.setClipRect(shown);
+    if (defaultDrawing) {
+        painter.fillRect(cell, ToQColor(fixed ? fixedColor : selected ? clHighlight : color));
+        painter.setPen(ToQColor(selected ? clHighlightText : clWindowText));
+        // Plain text on one line: no mnemonics, no markup.
+        painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         cells.Text(col, row));
+    } else {
+        // What the handler does not paint shows the grid's colour, as an erased window would.
+        painter.fillRect(cell, ToQColor(color));
+    }
+    painter.restore();
+
+    Raise(q->OnDrawCell, q, col, row, TRect::FromQRect(cell), state);
+
+    painter.save();
+    painter.setClipRect(shown);
+    if (defaultDrawing && fixed) {
+        const QPalette palette = QGuiApplication::palette();
+        painter.setPen(palette.color(QPalette::Light));
+        painter.drawLine(cell.topLeft(), cell.topRight());
+        painter.drawLine(cell.topLeft(), cell.bottomLeft());
+        painter.setPen(palette.color(QPalette::Dark));
+        painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+        painter.drawLine(cell.topRight(), cell.bottomRight());
+    }
+    if (state.testFlag(gdFocused)) {
+        painter.setPen(QPen(ToQColor(selected ? clHighlightText : clWindowText), 1, Qt::DotLine));
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+    painter.restore();
+}
+
+void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
+    QPainter painter(viewport);
+    const Axis cols = ColAxis();
+    const Axis rows = RowAxis();
+    const QRect bounds = region.boundingRect();
+    // The cells in view whose cell and following line meet the repainted area, along one axis.
+    const auto touched = [](const Axis& axis, int low, int high) {
+        std::vector<qint64> result;
+        for (const qint64 i : axis.Shown()) {
+            const qint64 start = *axis.Start(i);
+            if (start <= high && start + axis.Step() > low)
+                result.push_back(i);
+        }
+        return result;
+    };
+    const std::vector<qint64> paintCols = touched(cols, bounds.left(), bounds.right());
+    const std::vector<qint64> paintRows = touched(rows, bounds.top(), bounds.bottom());
+    const QRegion hidden = HiddenBySiblings(viewport);
+
+    for (const qint64 r : paintRows) {
+        for (const qint64 c : paintCols) {
+            const int col = static_cast<int>(c);
+            const int row = static_cast<int>(r);
+            const QRect cell = FullCellRect(col, row);
+            if (!region.intersects(cell.adjusted(0, 0, lineWidth, lineWidth)))
+                continue;
+            PaintLines(painter, col, row, cell);
+            const QRect shown = q->CellRect(col, row).ToQRect();
+            // A cell wholly hidden by controls lying above the grid is not drawn.
+            if ((region & shown).subtracted(hidden).isEmpty())
+                continue;
+            PaintCell(painter, col, row, cell, shown);
+        }
+    }
+
+    // Beyond the last column and row the client area shows the grid's colour.
+    const std::vector<qint64> shownCols = cols.Shown();
+    const std::vector<qint64> shownRows = rows.Shown();
+    const int cellsRight =
+        shownCols.empty() ? 0 : static_cast<int>(*cols.Start(shownCols.back()) + cols.Step());
+    const int cellsBottom =
+        shownRows.empty() ? 0 : static_cast<int>(*rows.Start(shownRows.back()) + rows.Step());
+    const QRegion rest = region.subtracted(QRect(0, 0, cellsRight, cellsBottom));
+    for (const QRect& part : rest)
+        painter.fillRect(part, ToQColor(color));
+}
+
+// ---- TStringGrid
+
+TStringGrid::TStringGrid(TComponent* owner)
+    : TControl(owner, new Private::View)
+    , d(new Private(this)) {
+    d->view()->grid = d;
+    d->LayoutChanged();
+}
+
+TStringGrid::~TStringGrid() {
+    if (Private::View* v = d->view())
+        v->grid = nullptr;
+    delete d;
+}
+
+void TStringGrid::BoundsChanged() {
+    // A hidden widget gets its resize event only when shown; the layout must hold before that.
+    d->ApplyScrollBars();
+    d->SizeChanged();
+}
+
+int TStringGrid::ColCount() const {
+    return d->colCount;
+}
+
+void TStringGrid::SetColCount(int value) {
+    if (value == d->colCount)
+        return;
+    if (value < 1 || value > MaxRow + 1)
+        ThrowBadValue(QStringLiteral("ColCount"), "from 1 to 1048576");
+    if (value < d->colCount)
+        d->cells.DropColumnsFrom(value);
+    d->colCount = value;
+    d->fixedCols = std::min(d->fixedCols, value - 1);
+    d->ClampCurrent();
+    d->LayoutChanged();
+}
+
+int TStringGrid::RowCount() const {
+    return d->rowCount;
+}
+
+void TStringGrid::SetRowCount(int value) {
+    if (value == d->rowCount)
+        return;
+    if (value < 1 || value > MaxRow + 1)
+        ThrowBadValue(QStringLiteral("RowCount"), "from 1 to 1048576");
+    d->rowCount = value;
+    d->fixedRows = std::min(d->fixedRows, value - 1);
+    d->ClampCurrent();
+    d->LayoutChanged();
+}
+
+int TStringGrid::FixedCols() const {
+    return d->fixedCols;
+}
+
+void TStringGrid::SetFixedCols(int value) {
+    if (value == d->fixedCols)
+        return;
+    if (value < 0 || value >= d->colCount)
+        ThrowBadValue(QStringLiteral("FixedCols"), "from 0 to ColCount - 1");
+    d->fixedCols = value;
+    // New fixed cells start the view and the selection again at the first scrolling cell.
+    d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
+    d->LayoutChanged(d->current);
+}
+
+int TStringGrid::FixedRows() const {
+    return d->fixedRows;
+}
+
+void TStringGrid::SetFixedRows(int value) {
+    if (value == d->fixedRows)
+        return;
+    if (value < 0 || value >= d->rowCount)
+        ThrowBadValue(QStringLiteral("FixedRows"), "from 0 to RowCount - 1");
+    d->fixedRows = value;
+    // New fixed cells start the view and the selection again at the first scrolling cell.
+    d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
+    d->LayoutChanged(d->current);
+}
+
+int TStringGrid::DefaultColWidth() const {
+    return d->colWidth;
+}
+
+void TStringGrid::SetDefaultColWidth(int value) {
+    if (value == d->colWidth)
+        return;
+    if (value < 1 || value > MaxCellExtent)
+        ThrowBadValue(QStringLiteral("DefaultColWidth"), "from 1 to 32767");
+    d->colWidth = value;
+    d->LayoutChanged();
+}
+
+int TStringGrid::DefaultRowHeight() const {
+    return d->rowHeight;
+}
+
+void TStringGrid::SetDefaultRowHeight(int value) {
+    if (value == d->rowHeight)
+        return;
+    if (value < 1 || value > MaxCellExtent)
+        ThrowBadValue(QStringLiteral("DefaultRowHeight"), "from 1 to 32767");
+    d->rowHeight = value;
+    d->LayoutChanged();
+}
+
+int TStringGrid::GridLineWidth() const {
+    return d->lineWidth;
+}
+
+void TStringGrid::SetGridLineWidth(int value) {
+    if (value == d->lineWidth)
+        return;
+    if (value < 0 || value > MaxCellExtent)
+        ThrowBadValue(QStringLiteral("GridLineWidth"), "from 0 to 32767");
+    d->lineWidth = value;
+    d->LayoutChanged();
+}
+
+TGridOptions TStringGrid::Options() const {
+    return d->options;
+}
+
+void TStringGrid::SetOptions(TGridOptions value) {
+    if (value == d->options)
+        return;
+    d->options = value;
+    if (!value.testFlag(goRangeSelect))
+        d->anchor = d->current;
+    if (Private::View* v = d->view())
+        v->viewport()->update();
+}
+
+bool TStringGrid::DefaultDrawing() const {
+    return d->defaultDrawing;
+}
+
+void TStringGrid::SetDefaultDrawing(bool value) {
+    if (value == d->defaultDrawing)
+        return;
+    d->defaultDrawing = value;
+    if (Private::View* v = d->view())
+        v->viewport()->update();
+}
+
+TScrollStyle TStringGrid::ScrollBars() const {
+    return d->scrollBars;
+}
+
+void TStringGrid::SetScrollBars(TScrollStyle value) {
+    if (value == d->scrollBars)
+        return;
+    d->scrollBars = value;
+    d->LayoutChanged();
+}
+
+TBorderStyle TStringGrid::BorderStyle() const {
+    return d->borderStyle;
+}
+
+void TStringGrid::SetBorderStyle(TBorderStyle value) {
+    if (value == d->borderStyle)
+        return;
+    d->borderStyle = value;
+    if (Private::View* v = d->view())
+        v->setFrameStyle(value == bsSingle ? QFrame::WinPanel | QFrame::Sunken : QFrame::NoFrame);
+    d->LayoutChanged();
+}
+
+TColor TStringGrid::Color() const {
+    return d->color;
+}
+
+void TStringGrid::SetColor(TColor value) {
+    if (value == d->color)
+        return;
+    d->color = value;
+    if (Private::View* v = d->view())
+        v->viewport()->update();
+}
+
+TColor TStringGrid::FixedColor() const {
+    return d->fixedColor;
+}
+
+void TStringGrid::SetFixedColor(TColor value) {
+    if (value == d->fixedColor)
+        return;
+    d->fixedColor = value;
+    if (Private::View* v = d->view())
+        v->viewport()->update();
+}
+
+bool TStringGrid::TabStop() const {
+    return d->tabStop;
+}
+
+void TStringGrid::SetTabStop(bool value) {
+    if (value == d->tabStop)
+        return;
+    d->tabStop = value;
+    // Without a tab stop the grid still takes the focus from a click.
+    if (Private::View* v = d->view())
+        v->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+    if (Parent())
+        Parent()->UpdateTabOrder();
+}
+
+TFont TStringGrid::Font() const {
+    if (d->font)
+        return *d->font;
+    const Private::View* v = d->view();
+    if (!v)
+        return TFont();
+    return TFont{v->font().family(), -QFontInfo(v->font()).pixelSize()};
+}
+
+void TStringGrid::SetFont(const TFont& value) {
+    if (d->font && d->font->Name == value.Name && d->font->Height == value.Height)
+        return;
+    d->font = value;
+    if (Private::View* v = d->view()) {
+        v->setFont(value.ToQFont());
+        v->viewport()->update();
+    }
+}
+
+void TStringGrid::Private::CheckCell(int col, int row) const {
+    if (row < 0 || row > MaxRow)
+        throw EListError(Format(SListIndexError, {QString::number(row)}));
+    if (col < 0 || col >= colCount)
+        throw EListError(Format(SListIndexError, {QString::number(col)}));
+}
+
+QString TStringGrid::Cells(int col, int row) const {
+    d->CheckCell(col, row);
+    return d->cells.Text(col, row);
+}
+
+void TStringGrid::SetCells(int col, int row, const QString& value) {
+    d->CheckCell(col, row);
+    if (d->cells.Text(col, row) == value)
+        return;
+    d->cells.SetText(col, row, value);
+    d->InvalidateCell(col, row);
+}
+
+TObject* TStringGrid::Objects(int col, int row) const {
+    d->CheckCell(col, row);
+    return d->cells.Object(col, row);
+}
+
+void TStringGrid::SetObjects(int col, int row, TObject* value) {
+    d->CheckCell(col, row);
+    if (d->cells.Object(col, row) == value)
+        return;
+    d->cells.SetObject(col, row, value);
+    d->InvalidateCell(col, row);
+}
+
+int TStringGrid::TopRow() const {
+    return d->topRow;
+}
+
+void TStringGrid::SetTopRow(int value) {
+    d->MoveTopLeft(d->leftCol, value);
+}
+
+int TStringGrid::LeftCol() const {
+    return d->leftCol;
+}
+
+void TStringGrid::SetLeftCol(int value) {
+    d->MoveTopLeft(value, d->topRow);
+}
+
+int TStringGrid::VisibleColCount() const {
+    const Axis cols = d->ColAxis();
+    int count = 0;
+    for (qint64 c = cols.first; cols.WhollyShown(c); ++c)
+        ++count;
+    return count;
+}
+
+int TStringGrid::VisibleRowCount() const {
+    const Axis rows = d->RowAxis();
+    int count = 0;
+    for (qint64 r = rows.first; rows.WhollyShown(r); ++r)
+        ++count;
+    return count;
+}
+
+int TStringGrid::Col() const {
+    return d->current.x();
+}
+
+int TStringGrid::Row() const {
+    return d->current.y();
+}
+
+void TStringGrid::SetCol(int value) {
+    if (value == d->current.x())
+        return;
+    if (value < d->fixedCols || value >= d->colCount)
+        ThrowBadValue(QStringLiteral("Col"), "from FixedCols to ColCount - 1");
+    d->MoveCurrent(QPoint(value, d->current.y()), false);
+}
+
+void TStringGrid::SetRow(int value) {
+    if (value == d->current.y())
+        return;
+    if (value < d->fixedRows || value >= d->rowCount)
+        ThrowBadValue(QStringLiteral("Row"), "from FixedRows to RowCount - 1");
+    d->MoveCurrent(QPoint(d->current.x(), value), false);
+}
+
+TGridRect TStringGrid::Selection() const {
+    return d->Selection();
+}
+
+// ---- by name
+
+void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
+    if (name == u"ColCount") {
+        SetColCount(IntValue(name, value));
+    } else if (name == u"RowCount") {
+        SetRowCount(IntValue(name, value));
+    } else if (name == u"FixedCols") {
+        SetFixedCols(IntValue(name, value));
+    } else if (name == u"FixedRows") {
+        SetFixedRows(IntValue(name, value));
+    } else if (name == u"DefaultColWidth") {
+        SetDefaultColWidth(IntValue(name, value));
+    } else if (name == u"DefaultRowHeight") {
+        SetDefaultRowHeight(IntValue(name, value));
+    } else if (name == u"GridLineWidth") {
+        SetGridLineWidth(IntValue(name, value));
+    } else if (name == u"Options") {
+        const char* expected = "a list of grid options: goFixedVertLine, goFixedHorzLine, goVertLine, "
+                               "goHorzLine, goRangeSelect";
+        if (!value.isArray())
+            ThrowBadValue(name, expected);
+        TGridOptions options;
+        for (const QJsonValue& item : value.toArray()) {
+            const auto* entry =
+                std::find_if(std::begin(OptionNames), std::end(OptionNames),
+                             [&](const auto& e) { return item.toString() == QStringView(e.name); });
+            if (!item.isString() || entry == std::end(OptionNames))
+                ThrowBadValue(name, expected);
+            options |= entry->option;
+        }
+        SetOptions(options);
+    } else if (name == u"DefaultDrawing") {
+        SetDefaultDrawing(BoolValue(name, value));
+    } else if (name == u"ScrollBars") {
+        const QString text = StringValue(name, value);
+        const auto* entry = std::find_if(std::begin(ScrollStyleNames), std::end(ScrollStyleNames),
+                                         [&](const auto& e) { return text == QStringView(e.name); });
+        if (entry == std::end(ScrollStyleNames))
+            ThrowBadValue(name, "ssNone, ssHorizontal, ssVertical or ssBoth");
+        SetScrollBars(entry->style);
+    } else if (name == u"BorderStyle") {
+        const QString text = StringValue(name, value);
+        const auto* entry = std::find_if(std::begin(BorderStyleNames), std::end(BorderStyleNames),
+                                         [&](const auto& e) { return text == QStringView(e.name); });
+        if (entry == std::end(BorderStyleNames))
+            ThrowBadValue(name, "bsNone or bsSingle");
+        SetBorderStyle(entry->style);
+    } else if (name == u"Color" || name == u"FixedColor") {
+        TColor colour = clWindow;
+        if (!ColorFromName(StringValue(name, value), colour))
+            ThrowBadValue(name, "a colour name such as clWindow or clBtnFace");
+        if (name == u"Color")
+            SetColor(colour);
+        else
+            SetFixedColor(colour);
+    } else if (name == u"TabStop") {
+        SetTabStop(BoolValue(name, value));
+    } else if (name == u"Font") {
+        const char* expected = "an object with a Name text and a whole-number Height";
+        const QJsonObject object = value.toObject();
+        if (!value.isObject() || !object.value(u"Name").isString())
+            ThrowBadValue(name, expected);
+        const QJsonValue height = object.value(u"Height");
+        const double pixels = height.toDouble(0.5);
+        if (!height.isDouble() || pixels != static_cast<double>(static_cast<int>(pixels)) ||
+            std::abs(pixels) > MaxCellExtent)
+            ThrowBadValue(name, expected);
+        SetFont(TFont{object.value(u"Name").toString(), static_cast<int>(pixels)});
+    } else {
+        TControl::SetProperty(name, value);
+    }
+}
+
+void TStringGrid::BindEvent(const QString& event, const std::any& handler) {
+    if (event == u"OnDrawCell")
+        OnDrawCell = HandlerOf<TDrawCellEvent>(event, handler);
+    else if (event == u"OnTopLeftChanged")
+        OnTopLeftChanged = HandlerOf<TNotifyEvent>(event, handler);
+    else
+        TControl::BindEvent(event, handler);
+}
