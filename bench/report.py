@@ -74,7 +74,10 @@ class Benchmarks:
             with open(path) as f:
                 data = json.load(f)
             self.contexts.append(data.get("context", {}))
-            self.entries.extend(data.get("benchmarks", []))
+            source = os.path.splitext(os.path.basename(path))[0]
+            for entry in data.get("benchmarks", []):
+                entry["source"] = source
+                self.entries.append(entry)
         self.used = set()
 
     def find(self, base, aggregate=None):
@@ -159,21 +162,27 @@ def main():
         entry = bench.find(base)
         if not entry:
             continue
-        ratio = entry["last_vs_first"]
-        growth = entry["rss_growth_kib"]
-        lines.append(row(f"100,000 {text}: time per addition, first 10,000",
-                         f"{entry['first_10k_us']:.1f} µs", "", "", "", ""))
-        lines.append(row("… last 10,000", f"{entry['last_10k_us']:.1f} µs", "",
-                         f"{ratio:.3f}x the first", "<= 1.1x", met(ratio <= 1.1)))
+        cpu_ratio = entry["last_10k_cpu_us"] / entry["first_10k_cpu_us"]
+        wall_ratio = entry["last_10k_us"] / entry["first_10k_us"]
+        growth = entry["rss_after_all_kib"] - entry["rss_after_100_kib"]
+        lines.append(row(f"100,000 {text}: time per addition (click and paints), first 10,000",
+                         f"{entry['first_10k_cpu_us']:.1f} µs CPU, {entry['first_10k_us']:.1f} µs "
+                         "wall", "", "", "", ""))
+        lines.append(row("… last 10,000",
+                         f"{entry['last_10k_cpu_us']:.1f} µs CPU, {entry['last_10k_us']:.1f} µs wall",
+                         "", f"{cpu_ratio:.3f}x the first (wall {wall_ratio:.3f}x)",
+                         "<= 1.1x (CPU)", met(cpu_ratio <= 1.1)))
         lines.append(row("… resident memory (VmRSS) after the first 100",
                          f"{entry['rss_after_100_kib'] / MIB:.2f} MiB", "", "", "", ""))
         lines.append(row("… resident memory after all 100,000",
                          f"{entry['rss_after_all_kib'] / MIB:.2f} MiB", "",
                          f"{growth:+.0f} KiB", "<= +1024 KiB", met(growth <= 1024)))
 
+    # The other benchmarks (of the grid alone, for instance), with what they count per iteration.
     for entry in bench.rest():
-        lines.append(row(entry["name"], time_text(entry["real_time"], entry["time_unit"]), "", "",
-                         "", ""))
+        counted = ", ".join(f"{key} {entry[key]:g}" for key in ("cells", "bytes") if key in entry)
+        text = f"{entry['source']}: {entry['name']}" + (f" ({counted})" if counted else "")
+        lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
 
     print(f"Measured on {os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, Qt {qt_version(bench.contexts)}; in-process figures on the offscreen "
           f"platform, start-up under Xvfb.")
