@@ -14,6 +14,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -213,8 +215,10 @@ struct Window {
 };
 
 // Each addition types its row and name, clicks Add_City and runs the loop until the paints it caused
-// are done. Only the click and the paints are timed. Failures are counted through OnException, which
-// the program itself never assigns, instead of being shown in a box.
+// are done. Only the click and the paints are timed. Under callgrind started with --collect-atstart=no
+// (bench/run --instructions), the instructions of just those parts are counted and dumped for the
+// first and the last 10,000: a measure that a busy machine cannot disturb. Failures are counted through
+// OnException, which the program itself never assigns, instead of being shown in a box.
 void Additions(benchmark::State& state, bool succeed) {
     FormHarness& form = FormHarness::Get();
     form.FillRows();
@@ -238,12 +242,23 @@ void Additions(benchmark::State& state, bool succeed) {
             else
                 form.Type(badRows[i % badRows.size()], city);
 
+            const bool counted = i < kWindow || i >= kAdditions - kWindow;
+            if (counted)
+                CALLGRIND_TOGGLE_COLLECT;
             const Clock::duration cpuStart = ThreadCpuTime();
             const Clock::time_point start = Clock::now();
             form.ClickAddCity();
             form.Settle();
             const Clock::duration wall = Clock::now() - start;
             const Clock::duration cpu = ThreadCpuTime() - cpuStart;
+            if (counted)
+                CALLGRIND_TOGGLE_COLLECT;
+            if (i == kWindow - 1)
+                CALLGRIND_DUMP_STATS_AT(succeed ? "first 10,000 successful additions"
+                                                : "first 10,000 failed additions");
+            if (i == kAdditions - 1)
+                CALLGRIND_DUMP_STATS_AT(succeed ? "last 10,000 successful additions"
+                                                : "last 10,000 failed additions");
 
             all += wall;
             if (i < kWindow)

@@ -2,7 +2,7 @@
 """Prints one markdown table from the benchmarks' JSON output and startup.py's JSON, with the
 machine it was measured on above it.
 
-usage: report.py [--startup STARTUP.json] BENCHMARK.json...
+usage: report.py [--startup STARTUP.json] [--callgrind DUMP...] -- BENCHMARK.json...
 """
 
 import argparse
@@ -105,6 +105,22 @@ class Benchmarks:
                 and e.get("run_type") != "aggregate"]
 
 
+def instruction_counts(files):
+    """The instructions counted in each callgrind dump, by the label the benchmark dumped it with."""
+    counts = {}
+    for path in files:
+        label, total = None, None
+        with open(path) as dump:
+            for line in dump:
+                if line.startswith("desc: Trigger: Client Request: "):
+                    label = line.split(": ", 2)[2].strip()
+                elif line.startswith("totals:"):
+                    total = int(line.split()[1])
+        if label and total is not None:
+            counts[label] = total
+    return counts
+
+
 def row(*cells):
     return "| " + " | ".join(cells) + " |"
 
@@ -112,6 +128,8 @@ def row(*cells):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--startup")
+    parser.add_argument("--callgrind", nargs="*", default=[],
+                        help="callgrind dumps of the additions' first and last 10,000")
     parser.add_argument("benchmarks", nargs="*")
     args = parser.parse_args()
     bench = Benchmarks(args.benchmarks)
@@ -157,8 +175,10 @@ def main():
             lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "",
                              ""))
 
-    for base, text in (("Additions/succeeded", "successful additions, rows 1 to 4 in turn"),
-                       ("Additions/failed", "failed additions (abc, -1, 0, 5 in turn)")):
+    counts = instruction_counts(args.callgrind)
+    for base, text, kind in (
+            ("Additions/succeeded", "successful additions, rows 1 to 4 in turn", "successful"),
+            ("Additions/failed", "failed additions (abc, -1, 0, 5 in turn)", "failed")):
         entry = bench.find(base)
         if not entry:
             continue
@@ -177,6 +197,13 @@ def main():
         lines.append(row("… resident memory after all 100,000",
                          f"{entry['rss_after_all_kib'] / MIB:.2f} MiB", "",
                          f"{growth:+.0f} KiB", "<= +1024 KiB", met(growth <= 1024)))
+        first = counts.get(f"first 10,000 {kind} additions")
+        last = counts.get(f"last 10,000 {kind} additions")
+        if first and last:
+            lines.append(row("… instructions per addition (callgrind), first 10,000",
+                             f"{first / 10000:,.0f}", "", "", "", ""))
+            lines.append(row("… instructions per addition, last 10,000", f"{last / 10000:,.0f}", "",
+                             f"{last / first:.4f}x the first", "<= 1.1x", met(last / first <= 1.1)))
 
     # The other benchmarks (of the grid alone, for instance), with what they count per iteration.
     for entry in bench.rest():
