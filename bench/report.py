@@ -112,8 +112,9 @@ def instruction_counts(files):
         label, total = None, None
         with open(path) as dump:
             for line in dump:
-                if line.startswith("desc: Trigger: Client Request: "):
-                    label = line.split(": ", 2)[2].strip()
+                prefix = "desc: Trigger: Client Request: "
+                if line.startswith(prefix):
+                    label = line[len(prefix):].strip()
                 elif line.startswith("totals:"):
                     total = int(line.split()[1])
         if label and total is not None:
