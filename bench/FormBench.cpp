@@ -46,9 +46,12 @@ double Percentile99(const std::vector<double>& values) {
 // One repetition is one click, so the statistics over repetitions are those of single clicks.
 void ClickToPaintedLabel(benchmark::State& state) {
     FormHarness& form = FormHarness::Get();
+    // Once for all repetitions: a city in every row, the grid at its start.
+    static const bool prepared = (form.FillRows(), true);
+    benchmark::DoNotOptimize(prepared);
     static int click = 0;
     for (auto _ : state) {
-        // Rows 1 to 3 are in view at start, so every click lays its label.
+        // Rows 1 to 3 are in view with the grid at its start, so every click lays its label.
         const int row = 1 + click % 3;
         const QString city = QStringLiteral("City %1").arg(click++, 6, 10, QLatin1Char('0'));
         form.Type(row, city);
@@ -229,6 +232,9 @@ void Additions(benchmark::State& state, bool succeed) {
                                                    QStringLiteral("0"), QStringLiteral("5")};
     const int rowCount = form.Form().StringGrid1->RowCount();
     const int components = Application->ComponentCount();
+    std::vector<TStaticText*> labelsBefore;
+    for (int row = 0; row < rowCount; ++row)
+        labelsBefore.push_back(form.LabelOf(row));
 
     for (auto _ : state) {
         Window first, last;
@@ -270,7 +276,9 @@ void Additions(benchmark::State& state, bool succeed) {
             // Every addition did what it should: a new label for the row in place of the old one,
             // or nothing at all.
             const TStaticText* label = form.LabelOf(row);
-            const bool done = succeed ? label && label->Caption() == city : failures == i + 1;
+            const bool done = succeed
+                                  ? label && label->Caption() == city
+                                  : failures == i + 1 && label == labelsBefore[static_cast<std::size_t>(row)];
             if (!done || Application->ComponentCount() != components) {
                 Application->OnException = nullptr;
                 state.SkipWithError(succeed ? "an addition did not replace its row's label"
