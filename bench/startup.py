@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Whole-process start-up of citygrid against the floor, a bare Qt Widgets window of the same size.
+
+Each run starts the executable and times it from exec to the moment its window is mapped and its
+first frame is on the X server's screen: for citygrid a frame that shows the grid (two cells of row 1
+in one colour, the grid line between them and the fixed column in others), for the floor a frame
+filled with its background. A second reference, the floor with one line of text (bare_window
+--text), tells apart what the toolkit spends before it can draw any text. Runs alternate between the
+programs, so drifts of the machine hit all alike; the median of each is reported with the ratios.
+While each process still runs after its first frame, its peak resident memory (VmHWM) is read from
+/proc.
+
+The window is looked for through libX11 directly (ctypes), every half millisecond: `xdotool search
+--sync` polls only every 500 ms, far coarser than what is measured, so it runs afterwards, out of the
+timed part, to confirm that the window timed is the one xdotool finds. With --shots, ImageMagick
+saves a screenshot of the last run of each program.
+
+Prints markdown table rows (measure | citygrid | floor | ratio or difference | target | met), or
+JSON with --json.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# Points of Form1's client area, from its layout: the grid lies at (96, 208) with a 2-pixel client
+# edge, 64 x 24 cells and 1-pixel lines.
+GRID_X, GRID_Y = 96 + 2, 208 + 2
+# Cell (1, 1) is the current cell, drawn selected; cells (2, 1) and (3, 1) are plain.
+CELL_2_1 = (GRID_X + 130 + 32, GRID_Y + 25 + 12)
+CELL_3_1 = (GRID_X + 195 + 32, GRID_Y + 25 + 12)
+LINE_2_1 = (GRID_X + 130 + 64, GRID_Y + 25 + 12)  # the vertical line after column 2
+FIXED_0_1 = (GRID_X + 32, GRID_Y + 25 + 12)
+FORM_EMPTY = (700, 100)
+# Points of the floor's window: its corners and its middle.
+FLOOR_POINTS = [(2, 2), (976, 2), (489, 281), (2, 560), (976, 560)]
+# Where the floor's --text variant shows its line of text.
+FLOOR_TEXT = (400, 250, 200, 30)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+        ("obdata", ctypes.c_void_p),
+        # struct funcs: create_image, destroy_image, get_pixel, put_pixel, sub_image, add_pixel
+        ("create_image", ctypes.c_void_p),
+        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)),
+    ]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+        ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+IS_VIEWABLE = 2
+Z_PIXMAP = 2
+ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
+
+
+class Display:
+    """The few libX11 calls the probe needs."""
+
+    def __init__(self, name):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(XWindowAttributes)]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # A window may go away between two requests; its errors must not end the probe.
+        self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda display, event: 0)
+        x.XSetErrorHandler(self._ignore)
+        self.dpy = x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {name}")
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(kids), ctypes.byref(count)):
+            return []
+        result = [kids[i] for i in range(count.value)]
+        if kids:
+            self.x.XFree(kids)
+        return result
+
+    def name(self, window):
+        text = ctypes.c_char_p()
+        if not self.x.XFetchName(self.dpy, window, ctypes.byref(text)) or not text.value:
+            return None
+        value = text.value.decode(errors="replace")
+        self.x.XFree(text)
+        return value
+
+    def viewable(self, window):
+        attributes = XWindowAttributes()
+        if not self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state == IS_VIEWABLE
+
+    def find(self, title):
+        """A viewable window of that title: a child of the root, or of a window manager's frame."""
+        for top in self.children(self.root):
+            for window in [top] + self.children(top):
+                if self.name(window) == title and self.viewable(window):
+                    return window
+        return None
+
+    def pixel(self, window, point):
+        image = self.x.XGetImage(self.dpy, window, point[0], point[1], 1, 1, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        value = ctypes.c_uint32.from_address(image.contents.data).value & 0xFFFFFF
+        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        return value
+
+    def pixels(self, window, area):
+        """The pixels of an area of the window, as a set of colours."""
+        x, y, width, height = area
+        image = self.x.XGetImage(self.dpy, window, x, y, width, height, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+        stride = image.contents.bytes_per_line
+        colours = {int.from_bytes(data[row * stride + 4 * col:row * stride + 4 * col + 3], "little")
+                   for row in range(height) for col in range(width)}
+        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        return colours
+
+
+def shows_grid(display, window):
+    """True once Form1's frame with the grid is on screen."""
+    cell, next_cell, line, fixed, form = (display.pixel(window, p) for p in (
+        CELL_2_1, CELL_3_1, LINE_2_1, FIXED_0_1, FORM_EMPTY))
+    if None in (cell, next_cell, line, fixed, form):
+        return False
+    # An unpainted window shows the root's black; a painted grid shows its cells in the window
+    # colour, the same in two cells, different from its lines and from the fixed column.
+    return form != 0 and cell == next_cell and cell != line and cell != fixed and cell != 0
+
+
+def shows_background(display, window):
+    colours = {display.pixel(window, p) for p in FLOOR_POINTS}
+    return len(colours) == 1 and None not in colours and 0 not in colours
+
+
+def shows_background_and_text(display, window):
+    if not shows_background(display, window):
+        return False
+    background = display.pixel(window, FLOOR_POINTS[0])
+    text = display.pixels(window, FLOOR_TEXT)
+    # The frame comes whole, so a painted background means painted glyphs once any show.
+    return text is not None and len(text - {background}) > 0
+
+
+def peak_memory_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no VmHWM for process {pid}")
+
+
+class Program:
+    def __init__(self, label, command, title, painted):
+        self.label, self.command, self.title, self.painted = label, command, title, painted
+        self.times_ms, self.peaks_kib, self.exit_codes = [], [], []
+
+
+def run_once(display, program, env, settle_s, timeout_s, keep=None):
+    """Starts the program and times it to its first painted frame; returns (ms, VmHWM KiB)."""
+    if display.find(program.title) is not None:
+        raise RuntimeError(f"a window '{program.title}' is already open")
+    start = time.monotonic()
+    process = subprocess.Popen(program.command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    window = None
+    try:
+        while True:
+            if window is None:
+                window = display.find(program.title)
+            if window is not None and program.painted(display, window):
+                elapsed_ms = (time.monotonic() - start) * 1000.0
+                break
+            if process.poll() is not None:
+                raise RuntimeError(f"{program.label} ended with code {process.returncode} before "
+                                   f"its window showed: {process.stderr.read().decode()[-2000:]}")
+            if time.monotonic() - start > timeout_s:
+                raise RuntimeError(f"{program.label}: no painted window after {timeout_s} s")
+            time.sleep(0.0005)
+        # What start-up leaves running (the first idle work, late allocations) counts towards the
+        # peak as well.
+        time.sleep(settle_s)
+        peak = peak_memory_kib(process.pid)
+        confirm = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                  f"^{program.title}$"], env=env, capture_output=True, text=True,
+                                 timeout=10)
+        if str(window) not in confirm.stdout.split():
+            raise RuntimeError(f"xdotool finds {confirm.stdout.split()} for '{program.title}', "
+                               f"not the window {window} that was timed")
+        if keep:
+            subprocess.run(["import", "-window", str(window), keep], env=env, check=True,
+                           timeout=30)
+    finally:
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+    # Wait until the window is gone, so the next run starts on an empty screen.
+    deadline = time.monotonic() + 10
+    while display.find(program.title) is not None and time.monotonic() < deadline:
+        time.sleep(0.001)
+    return elapsed_ms, peak, process.returncode
+
+
+def start_x(args):
+    """Starts Xvfb on a free display (and openbox with --wm); returns (name, processes)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-br", "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    name = f":{number}"
+    processes = [xvfb]
+    if args.wm:
+        env = dict(os.environ, DISPLAY=name)
+        processes.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
+    return name, processes
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(here, "..", "build", "bench"),
+                        help="build directory holding app/citygrid and bench/bare_window")
+    parser.add_argument("--runs", type=int, default=15, help="timed runs of each program (>= 10)")
+    parser.add_argument("--settle", type=float, default=0.3,
+                        help="seconds after the first frame before the peak memory is read")
+    parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--wm", action="store_true", help="run openbox as window manager")
+    parser.add_argument("--shots", help="folder for a screenshot of the last run of each")
+    parser.add_argument("--json", action="store_true", help="print JSON instead of table rows")
+    args = parser.parse_args()
+    if args.runs < 10:
+        parser.error("--runs must be at least 10")
+    for tool in ("Xvfb", "xdotool", "import") + (("openbox",) if args.wm else ()):
+        if not shutil.which(tool):
+            sys.exit(f"startup.py: {tool} is missing; run scripts/bootstrap")
+
+    build = os.path.abspath(args.build)
+    floor = os.path.join(build, "bench", "bare_window")
+    programs = [
+        Program("citygrid", [os.path.join(build, "app", "citygrid")], "Form1", shows_grid),
+        Program("floor", [floor], "BareWindow", shows_background),
+        Program("floor_text", [floor, "--text"], "BareWindowText", shows_background_and_text),
+    ]
+    for program in programs:
+        if not os.access(program.command[0], os.X_OK):
+            sys.exit(f"startup.py: {program.command[0]} is not built")
+
+    display_name, x_processes = start_x(args)
+    runtime = tempfile.mkdtemp(prefix="citygrid-startup-")
+    os.chmod(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+    env.update(DISPLAY=display_name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    try:
+        display = Display(display_name)
+        # One untimed run of each first: it loads the files they read into the page cache.
+        for program in programs:
+            run_once(display, program, env, 0.0, args.timeout)
+        for i in range(args.runs):
+            # Each run starts with another of the programs, so none always follows the same one.
+            order = programs[i % len(programs):] + programs[:i % len(programs)]
+            for program in order:
+                keep = None
+                if args.shots and i == args.runs - 1:
+                    os.makedirs(args.shots, exist_ok=True)
+                    keep = os.path.join(args.shots, f"{program.label}.png")
+                ms, peak, code = run_once(display, program, env, args.settle, args.timeout, keep)
+                program.times_ms.append(ms)
+                program.peaks_kib.append(peak)
+                program.exit_codes.append(code)
+    finally:
+        for process in reversed(x_processes):
+            process.terminate()
+            process.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+    result = {"runs": args.runs, "window_manager": "openbox" if args.wm else None}
+    for program in programs:
+        result[f"{program.label}_ms"] = statistics.median(program.times_ms)
+        result[f"{program.label}_peak_kib"] = statistics.median(program.peaks_kib)
+        result[f"{program.label}_times_ms"] = program.times_ms
+    result["citygrid_exit_codes"] = sorted(set(programs[0].exit_codes))
+    for reference in ("floor", "floor_text"):
+        result[f"ratio_{reference}"] = result["citygrid_ms"] / result[f"{reference}_ms"]
+        result[f"peak_diff_{reference}_kib"] = (result["citygrid_peak_kib"] -
+                                                result[f"{reference}_peak_kib"])
+    if result["citygrid_exit_codes"] != [0]:
+        print(f"startup.py: citygrid exited with {result['citygrid_exit_codes']} after SIGTERM",
+              file=sys.stderr)
+    if args.json:
+        print(json.dumps(result, indent=2))
+        return
+    met = lambda ok: "yes" if ok else "**no**"
+    r = result
+    print(f"| Start-up, exec to the painted window (median of {args.runs}) "
+          f"| {r['citygrid_ms']:.1f} ms | {r['floor_ms']:.1f} ms "
+          f"| {r['ratio_floor']:.3f}x | <= 1.15x | {met(r['ratio_floor'] <= 1.15)} |")
+    print(f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms) "
+          f"| | | {r['ratio_floor_text']:.3f}x | | |")
+    print(f"| Peak resident memory at start-up (VmHWM, median) "
+          f"| {r['citygrid_peak_kib'] / 1024:.2f} MiB | {r['floor_peak_kib'] / 1024:.2f} MiB "
+          f"| {r['peak_diff_floor_kib'] / 1024:+.2f} MiB | <= +3 MiB "
+          f"| {met(r['peak_diff_floor_kib'] <= 3 * 1024)} |")
+    print(f"| … against the floor with one line of text "
+          f"({r['floor_text_peak_kib'] / 1024:.2f} MiB) | | "
+          f"| {r['peak_diff_floor_text_kib'] / 1024:+.2f} MiB | | |")
+
+
+if __name__ == "__main__":
+    main()
