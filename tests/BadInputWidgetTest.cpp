@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -175,6 +176,25 @@ INSTANTIATE_TEST_SUITE_P(Megabyte, HugeText,
                                            HugeCase{"CityOfWords", false, Words},
                                            HugeCase{"CityOfOneWord", false, OneWord}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cell shows only the beginning of a long name, so only a beginning is drawn: the cell of a
+// megabyte looks exactly as that of its first 40 characters, which reach well past the cell's edge
+// (and show more than its first 4 do).
+TEST_F(BadInput, AMegabyteNameDrawsInItsCellAsItsBeginningDoes) {
+    const auto cellOf = [this](qsizetype length) {
+        Paste(form_->City_name, OneWord(length));
+        ClickAdd();
+        TStringGrid* grid = form_->StringGrid1;
+        EXPECT_EQ(grid->Cells(2, 1).size(), length);
+        const QRect cell = grid->CellRect(2, 1).ToQRect().translated(grid->ClientRect().topLeft());
+        return grid->Widget()->grab(cell).toImage();
+    };
+    Type(form_->Row_Num, QStringLiteral("1"));
+    const QImage whole = cellOf(Million);
+    const QImage beginning = cellOf(40);
+    EXPECT_EQ(whole, beginning);
+    EXPECT_NE(beginning, cellOf(4));
+}
 
 // The user's text is inserted into the message as it is: never read as a pattern of its own.
 struct PatternCase {

@@ -29,9 +29,25 @@ namespace {
 // it: the 120-pixel grid leaves exactly rows 0 to 3 between its bars, whatever the desktop style uses.
 constexpr int ScrollBarExtent = 17;
 
+// Whether a character can make what precedes it in the text read right to left.
+bool TurnsRightToLeft(char32_t c) {
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The beginning of a cell's text that reaches past width pixels, or the whole text when it is short.
 // Drawing shapes every character it is given, clipped or not, so a name of a megabyte would stall
-// every paint of the grid; what lies past the cell's right edge never shows.
+// every paint of the grid; what lies past the cell's right edge never shows. A text with right-to-left
+// runs is drawn whole: a cut inside such a run would change which of its characters show.
 QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width) {
     constexpr qsizetype Whole = 256;
     constexpr qsizetype Most = qsizetype(1) << 16;
@@ -42,6 +58,9 @@ QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width)
         return text;
     if (text.at(length - 1).isHighSurrogate())
         --length;
+    const QList<uint> beginning = QStringView(text).left(length).toUcs4();
+    if (std::any_of(beginning.begin(), beginning.end(), TurnsRightToLeft))
+        return text;
     return text.left(length);
 }
 
