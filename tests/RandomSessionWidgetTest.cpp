@@ -326,8 +326,11 @@ protected:
         visible &= window->rect();
         if (visible.isEmpty())
             return std::nullopt;
-        return QPoint(text_->Int(visible.left(), visible.right()),
-                      text_->Int(visible.top(), visible.bottom()));
+        // One draw after the other: the order of a call's arguments is the compiler's choice, and the
+        // same seed must give the same session in every build.
+        const int x = text_->Int(visible.left(), visible.right());
+        const int y = text_->Int(visible.top(), visible.bottom());
+        return QPoint(x, y);
     }
 
     void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
@@ -477,8 +480,9 @@ protected:
         switch (text_->Int(0, 5)) {
         case 0: {
             // A drag to another cell selects a range.
-            const TRect other =
-                grid_->CellRect(text_->Int(1, grid_->ColCount() - 1), text_->Int(1, grid_->RowCount() - 1));
+            const int otherCol = text_->Int(1, grid_->ColCount() - 1);
+            const int otherRow = text_->Int(1, grid_->RowCount() - 1);
+            const TRect other = grid_->CellRect(otherCol, otherRow);
             QPoint to = *at;
             if (!other.IsEmpty())
                 to = grid_->Widget()->mapTo(
@@ -557,7 +561,9 @@ protected:
 
     std::string Resize() {
         QWidget* window = form_->Widget();
-        QSize size(text_->Int(120, 1300), text_->Int(100, 900));
+        const int width = text_->Int(120, 1300);
+        const int height = text_->Int(100, 900);
+        QSize size(width, height);
         if (text_->Int(0, 3) == 0)
             size = QSize(979, 563);
         window->resize(size);
