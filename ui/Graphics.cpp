@@ -1,5 +1,7 @@
 #include "ui/Graphics.h"
 
+#include "ui/Names.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -21,21 +23,12 @@ QColor ToQColor(TColor color) {
 }
 
 bool ColorFromName(const QString& name, TColor& color) {
-    static const struct {
-        const char16_t* name;
-        TColor color;
-    } names[] = {{u"clWindow", clWindow},
-                 {u"clBtnFace", clBtnFace},
-                 {u"clWindowText", clWindowText},
-                 {u"clHighlight", clHighlight},
-                 {u"clHighlightText", clHighlightText}};
-    for (const auto& entry : names) {
-        if (name == QStringView(entry.name)) {
-            color = entry.color;
-            return true;
-        }
-    }
-    return false;
+    static const TNamedValue<TColor> names[] = {{u"clWindow", clWindow},
+                                                {u"clBtnFace", clBtnFace},
+                                                {u"clWindowText", clWindowText},
+                                                {u"clHighlight", clHighlight},
+                                                {u"clHighlightText", clHighlightText}};
+    return ValueFromName(names, name, color);
 }
 
 QFont TFont::ToQFont() const {

@@ -1,5 +1,7 @@
 #include "ui/StringGrid.h"
 
+#include "ui/Names.h"
+
 #include "core/Format.h"
 #include "ui/CellStore.h"
 #include "ui/GridAccessible.h"
@@ -145,25 +147,16 @@ TGridRect Spanning(QPoint a, QPoint b) {
     return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
 }
 
-const struct {
-    const char16_t* name;
-    TGridOption option;
-} OptionNames[] = {{u"goFixedVertLine", goFixedVertLine},
-                   {u"goFixedHorzLine", goFixedHorzLine},
-                   {u"goVertLine", goVertLine},
-                   {u"goHorzLine", goHorzLine},
-                   {u"goRangeSelect", goRangeSelect}};
+const TNamedValue<TGridOption> OptionNames[] = {{u"goFixedVertLine", goFixedVertLine},
+                                                {u"goFixedHorzLine", goFixedHorzLine},
+                                                {u"goVertLine", goVertLine},
+                                                {u"goHorzLine", goHorzLine},
+                                                {u"goRangeSelect", goRangeSelect}};
 
-const struct {
-    const char16_t* name;
-    TScrollStyle style;
-} ScrollStyleNames[] = {
+const TNamedValue<TScrollStyle> ScrollStyleNames[] = {
     {u"ssNone", ssNone}, {u"ssHorizontal", ssHorizontal}, {u"ssVertical", ssVertical}, {u"ssBoth", ssBoth}};
 
-const struct {
-    const char16_t* name;
-    TBorderStyle style;
-} BorderStyleNames[] = {{u"bsNone", bsNone}, {u"bsSingle", bsSingle}};
+const TNamedValue<TBorderStyle> BorderStyleNames[] = {{u"bsNone", bsNone}, {u"bsSingle", bsSingle}};
 
 } // namespace
 
@@ -1141,30 +1134,24 @@ void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
             ThrowBadValue(name, expected);
         TGridOptions options;
         for (const QJsonValue& item : value.toArray()) {
-            const auto* entry =
-                std::find_if(std::begin(OptionNames), std::end(OptionNames),
-                             [&](const auto& e) { return item.toString() == QStringView(e.name); });
-            if (!item.isString() || entry == std::end(OptionNames))
+            TGridOption option = goFixedVertLine;
+            if (!item.isString() || !ValueFromName(OptionNames, item.toString(), option))
                 ThrowBadValue(name, expected);
-            options |= entry->option;
+            options |= option;
         }
         SetOptions(options);
     } else if (name == u"DefaultDrawing") {
         SetDefaultDrawing(BoolValue(name, value));
     } else if (name == u"ScrollBars") {
-        const QString text = StringValue(name, value);
-        const auto* entry = std::find_if(std::begin(ScrollStyleNames), std::end(ScrollStyleNames),
-                                         [&](const auto& e) { return text == QStringView(e.name); });
-        if (entry == std::end(ScrollStyleNames))
+        TScrollStyle style = ssBoth;
+        if (!ValueFromName(ScrollStyleNames, StringValue(name, value), style))
             ThrowBadValue(name, "ssNone, ssHorizontal, ssVertical or ssBoth");
-        SetScrollBars(entry->style);
+        SetScrollBars(style);
     } else if (name == u"BorderStyle") {
-        const QString text = StringValue(name, value);
-        const auto* entry = std::find_if(std::begin(BorderStyleNames), std::end(BorderStyleNames),
-                                         [&](const auto& e) { return text == QStringView(e.name); });
-        if (entry == std::end(BorderStyleNames))
+        TBorderStyle style = bsSingle;
+        if (!ValueFromName(BorderStyleNames, StringValue(name, value), style))
             ThrowBadValue(name, "bsNone or bsSingle");
-        SetBorderStyle(entry->style);
+        SetBorderStyle(style);
     } else if (name == u"Color" || name == u"FixedColor") {
         TColor colour = clWindow;
         if (!ColorFromName(StringValue(name, value), colour))
