@@ -23,8 +23,11 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -99,6 +102,18 @@ std::optional<QString> MissingDisplay(int argc, char** argv) {
 // While the Qt application is made, a fatal message is the platform plugin failing to open the
 // display: said plainly, and exit code 1 instead of Qt's abort.
 QtMessageHandler previousMessageHandler = nullptr;
+
+// Before the first text can be drawn the font configuration must be read: dozens of files under
+// /etc/fonts and the font caches, the longest single step of start-up. It needs nothing from the
+// display, so it is read on a second thread while Qt connects to the display, and Qt finds it loaded.
+// Without a thread Qt reads it itself, later.
+std::thread ReadFontConfigurationAside() {
+    try {
+        return std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
@@ -179,9 +194,12 @@ void TApplication::Initialize(int& argc, char** argv) {
         PrintError(NoDisplayText(*missing));
         std::exit(1);
     }
+    std::thread fontConfiguration = ReadFontConfigurationAside();
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
     qInstallMessageHandler(previousMessageHandler);
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
     QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
