@@ -57,36 +57,27 @@ void TControl::SetParent(TWinControl* parent) {
     }
 }
 
-int TControl::Left() const {
-    return widget_ ? widget_->x() : 0;
-}
-int TControl::Top() const {
-    return widget_ ? widget_->y() : 0;
-}
-int TControl::Width() const {
-    return widget_ ? widget_->width() : 0;
-}
-int TControl::Height() const {
-    return widget_ ? widget_->height() : 0;
+QRect TControl::BoundsRect() const {
+    return widget_ ? widget_->geometry() : QRect();
 }
 
 void TControl::SetLeft(int value) {
-    SetGeometry(QRect(value, Top(), Width(), Height()));
+    SetBounds(value, Top(), Width(), Height());
 }
 void TControl::SetTop(int value) {
-    SetGeometry(QRect(Left(), value, Width(), Height()));
+    SetBounds(Left(), value, Width(), Height());
 }
 void TControl::SetWidth(int value) {
-    SetGeometry(QRect(Left(), Top(), value, Height()));
+    SetBounds(Left(), Top(), value, Height());
 }
 void TControl::SetHeight(int value) {
-    SetGeometry(QRect(Left(), Top(), Width(), value));
+    SetBounds(Left(), Top(), Width(), value);
 }
 void TControl::SetBounds(int left, int top, int width, int height) {
-    SetGeometry(QRect(left, top, width, height));
+    SetBoundsRect(QRect(left, top, width, height));
 }
 
-void TControl::SetGeometry(const QRect& bounds) {
+void TControl::SetBoundsRect(const QRect& bounds) {
     if (!widget_ || bounds == widget_->geometry())
         return;
     widget_->setGeometry(bounds);

@@ -26,16 +26,18 @@ public:
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* parent);
 
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
+    // Where the control lies: a child's place in its parent's client area; a window says where it
+    // lies on the screen (TForm).
+    virtual QRect BoundsRect() const;
+    int Left() const { return BoundsRect().x(); }
+    int Top() const { return BoundsRect().y(); }
+    int Width() const { return BoundsRect().width(); }
+    int Height() const { return BoundsRect().height(); }
     void SetLeft(int value);
     void SetTop(int value);
     void SetWidth(int value);
     void SetHeight(int value);
     void SetBounds(int left, int top, int width, int height);
-    QRect BoundsRect() const { return QRect(Left(), Top(), Width(), Height()); }
 
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
@@ -51,12 +53,13 @@ protected:
     // The control takes ownership of widget, which must have no parent yet.
     TControl(TComponent* owner, QWidget* widget);
 
+    // Every setter of the bounds ends here.
+    virtual void SetBoundsRect(const QRect& bounds);
     // Called when the bounds really changed, after the widget moved or resized.
     virtual void BoundsChanged() {}
 
 private:
     friend class TWinControl;
-    void SetGeometry(const QRect& bounds);
 
     QPointer<QWidget> widget_;
     TWinControl* parent_ = nullptr;

@@ -201,41 +201,20 @@ void TForm::SetCaption(const QString& value) {
     Widget()->setWindowTitle(value);
 }
 
-int TForm::Left() const {
-    return Widget()->frameGeometry().x();
-}
-int TForm::Top() const {
-    return Widget()->frameGeometry().y();
-}
-int TForm::Width() const {
-    return Widget()->frameGeometry().width();
-}
-int TForm::Height() const {
-    return Widget()->frameGeometry().height();
+QRect TForm::BoundsRect() const {
+    return Widget()->frameGeometry();
 }
 
-void TForm::SetLeft(int value) {
-    SetBounds(value, Top(), Width(), Height());
-}
-void TForm::SetTop(int value) {
-    SetBounds(Left(), value, Width(), Height());
-}
-void TForm::SetWidth(int value) {
-    SetBounds(Left(), Top(), value, Height());
-}
-void TForm::SetHeight(int value) {
-    SetBounds(Left(), Top(), Width(), value);
-}
-
-void TForm::SetBounds(int left, int top, int width, int height) {
+void TForm::SetBoundsRect(const QRect& bounds) {
     QWidget* window = Widget();
-    if (left != Left() || top != Top())
+    const QRect outer = window->frameGeometry();
+    if (bounds.topLeft() != outer.topLeft())
         // A top-level widget's position is that of its frame.
-        window->move(left, top);
-    if (width != Width() || height != Height()) {
-        outerSize_ = QSize(width, height);
-        const QSize frame = window->frameGeometry().size() - window->size();
-        window->resize(width - frame.width(), height - frame.height());
+        window->move(bounds.topLeft());
+    if (bounds.size() != outer.size()) {
+        outerSize_ = bounds.size();
+        const QSize frame = outer.size() - window->size();
+        window->resize(bounds.size() - frame);
     }
 }
 

@@ -37,17 +37,8 @@ public:
     void SetCaption(const QString& value);
 
     // The outer rectangle on the screen: frame and caption bar included where the window manager
-    // reports its frame, the client area where there is none. These stand in for TControl's, which
-    // speak of a child's place in its parent.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
-    void SetLeft(int value);
-    void SetTop(int value);
-    void SetWidth(int value);
-    void SetHeight(int value);
-    void SetBounds(int left, int top, int width, int height);
+    // reports its frame, the client area where there is none.
+    QRect BoundsRect() const override;
     // The client area: the window without its frame, scroll bars included.
     int ClientWidth() const;
     int ClientHeight() const;
@@ -92,6 +83,7 @@ public:
     const std::any* FindMethod(const QString& name) const;
 
 protected:
+    void SetBoundsRect(const QRect& bounds) override;
     // A field that the layout fills: T* of the exact or a base class of what the layout makes there.
     template <class T> void RegisterField(const QString& name, T*& field) {
         static_assert(std::is_base_of_v<TComponent, T>, "a field holds a component");
