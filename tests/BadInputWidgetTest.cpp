@@ -5,6 +5,7 @@
 
 #include "forms/Unit1.h"
 #include "tests/support/BoxCloser.h"
+#include "tests/support/MainForm.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
@@ -40,47 +41,36 @@ QString OneWord(qsizetype length) {
     return text;
 }
 
-class BadInput : public ::testing::Test {
+class BadInput : public MainFormTest {
 protected:
-    void SetUp() override {
-        Application->CreateForm(Form1);
-        ASSERT_NE(Form1, nullptr);
-        form_ = Form1;
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-    }
-
     void TearDown() override {
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto* label = dynamic_cast<TStaticText*>(Application->Components(i)))
-                delete label;
-        delete form_;
-        Form1 = nullptr;
+        MainFormTest::TearDown();
         QApplication::clipboard()->clear();
     }
 
-    QWindow* Window() const { return form_->Widget()->windowHandle(); }
     QPoint Middle(const QWidget* widget) const {
-        return widget->mapTo(form_->Widget(), widget->rect().center());
+        return widget->mapTo(form->Widget(), widget->rect().center());
     }
 
     // As a person enters a text too long to type: select all, paste.
     void Paste(TEdit* edit, const QString& text) {
         QApplication::clipboard()->setText(text);
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(edit->Widget()));
-        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(edit->Widget()));
+        QTest::keyClick(WindowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(WindowHandle(), Qt::Key_V, Qt::ControlModifier);
     }
 
     void Type(TEdit* edit, const QString& text) {
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(edit->Widget()));
-        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Window(), Qt::Key_Delete);
+        QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(edit->Widget()));
+        QTest::keyClick(WindowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(WindowHandle(), Qt::Key_Delete);
         for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, Window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, WindowHandle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
-    void ClickAdd() { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(form_->Add_City->Widget())); }
+    void ClickAdd() {
+        QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(form->Add_City->Widget()));
+    }
 
     struct Shown {
         SeenBox box;
@@ -110,16 +100,14 @@ protected:
 
     // The program still adds a city, and lays its label over its cell.
     void ExpectStillAdding() {
-        Type(form_->Row_Num, QStringLiteral("2"));
-        Type(form_->City_name, QStringLiteral("Paris"));
+        Type(form->Row_Num, QStringLiteral("2"));
+        Type(form->City_name, QStringLiteral("Paris"));
         ClickAdd();
-        ASSERT_EQ(form_->StringGrid1->Cells(2, 2), QStringLiteral("Paris"));
-        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 2));
+        ASSERT_EQ(form->StringGrid1->Cells(2, 2), QStringLiteral("Paris"));
+        auto* label = dynamic_cast<TStaticText*>(form->StringGrid1->Objects(1, 2));
         ASSERT_NE(label, nullptr);
         QTRY_COMPARE(label->BoundsRect(), QRect(163, 260, 64, 24));
     }
-
-    TForm1* form_ = nullptr;
 };
 
 struct HugeCase {
@@ -136,22 +124,24 @@ TEST_P(HugeText, TheBoxStaysOnTheScreenShowsTheTextShortenedAndCloses) {
     QString expected;
     std::function<void()> click;
     if (c.inRow) {
-        Paste(form_->Row_Num, text);
-        Type(form_->City_name, QStringLiteral("Oslo"));
-        ASSERT_EQ(form_->Row_Num->Text().size(), Million);
+        Paste(form->Row_Num, text);
+        Type(form->City_name, QStringLiteral("Oslo"));
+        ASSERT_EQ(form->Row_Num->Text().size(), Million);
         expected = u'\'' + text + QStringLiteral("' is not a valid integer value.");
         click = [this] { ClickAdd(); };
     } else {
-        Type(form_->Row_Num, QStringLiteral("1"));
-        Paste(form_->City_name, text);
-        ASSERT_EQ(form_->City_name->Text().size(), Million);
+        Type(form->Row_Num, QStringLiteral("1"));
+        Paste(form->City_name, text);
+        ASSERT_EQ(form->City_name->Text().size(), Million);
         ClickAdd();
-        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 1));
+        auto* label = dynamic_cast<TStaticText*>(form->StringGrid1->Objects(1, 1));
         ASSERT_NE(label, nullptr);
         ASSERT_EQ(label->Caption(), text);
         QTRY_COMPARE(label->BoundsRect(), QRect(163, 235, 64, 24));
         expected = QStringLiteral("City : ") + text;
-        click = [this, label] { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(label->Widget())); };
+        click = [this, label] {
+            QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(label->Widget()));
+        };
     }
 
     const auto shown = Answer(click);
@@ -164,8 +154,8 @@ TEST_P(HugeText, TheBoxStaysOnTheScreenShowsTheTextShortenedAndCloses) {
     EXPECT_LT(shown->text.size(), expected.size());
     EXPECT_TRUE(ShowsText(shown->text, expected)) << shown->text.left(200).toStdString();
     if (c.inRow) {
-        EXPECT_EQ(form_->StringGrid1->Objects(1, 1), nullptr);
-        EXPECT_EQ(form_->StringGrid1->Cells(2, 1), QString());
+        EXPECT_EQ(form->StringGrid1->Objects(1, 1), nullptr);
+        EXPECT_EQ(form->StringGrid1->Cells(2, 1), QString());
     }
     ExpectStillAdding();
 }
@@ -182,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Megabyte, HugeText,
 // (and show more than its first 4 do).
 TEST_F(BadInput, AMegabyteNameDrawsInItsCellAsItsBeginningDoes) {
     const auto cellOf = [this](qsizetype length) {
-        Paste(form_->City_name, OneWord(length));
+        Paste(form->City_name, OneWord(length));
         ClickAdd();
-        TStringGrid* grid = form_->StringGrid1;
+        TStringGrid* grid = form->StringGrid1;
         EXPECT_EQ(grid->Cells(2, 1).size(), length);
         const QRect cell = grid->CellRect(2, 1).ToQRect().translated(grid->ClientRect().topLeft());
         return grid->Widget()->grab(cell).toImage();
     };
-    Type(form_->Row_Num, QStringLiteral("1"));
+    Type(form->Row_Num, QStringLiteral("1"));
     const QImage whole = cellOf(Million);
     const QImage beginning = cellOf(40);
     EXPECT_EQ(whole, beginning);
@@ -208,16 +198,18 @@ class PatternText : public BadInput, public ::testing::WithParamInterface<Patter
 
 TEST_P(PatternText, TheBoxShowsTheTextAsTyped) {
     const PatternCase& c = GetParam();
-    Type(form_->Row_Num, QString::fromUtf16(c.row));
-    Type(form_->City_name, QString::fromUtf16(c.city));
+    Type(form->Row_Num, QString::fromUtf16(c.row));
+    Type(form->City_name, QString::fromUtf16(c.city));
     std::function<void()> click = [this] { ClickAdd(); };
     if (QString::fromUtf16(c.row) == u"1") {
         ClickAdd();
-        auto* label = dynamic_cast<TStaticText*>(form_->StringGrid1->Objects(1, 1));
+        auto* label = dynamic_cast<TStaticText*>(form->StringGrid1->Objects(1, 1));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(form_->StringGrid1->Cells(2, 1), QString::fromUtf16(c.city));
+        EXPECT_EQ(form->StringGrid1->Cells(2, 1), QString::fromUtf16(c.city));
         ASSERT_TRUE(QTest::qWaitFor([label] { return label->Widget()->isVisible() && label->Top() == 235; }));
-        click = [this, label] { QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(label->Widget())); };
+        click = [this, label] {
+            QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(label->Widget()));
+        };
     }
     const auto shown = Answer(click);
     ASSERT_TRUE(shown);

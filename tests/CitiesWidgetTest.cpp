@@ -1,5 +1,6 @@
 #include "forms/Unit1.h"
 #include "tests/support/Input.h"
+#include "tests/support/MainForm.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -37,28 +38,12 @@ constexpr int WatchedRows[] = {0, 1, 2, 3, 4, 5, 10, 1048575};
 // The rows a city can go into: below the heading row, within the row count.
 constexpr int CityRows[] = {1, 2, 3, 4};
 
-class Cities : public ::testing::Test {
+class Cities : public MainFormTest {
 protected:
     void SetUp() override {
-        before = Application->ComponentCount();
-        Application->CreateForm(Form1);
-        ASSERT_TRUE(Form1);
-        form = Form1;
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        MainFormTest::SetUp();
         grid = form->StringGrid1;
     }
-
-    void TearDown() override {
-        // As at shutdown: the labels newest first, then the form.
-        while (Application->ComponentCount() > before)
-            delete Application->Components(Application->ComponentCount() - 1);
-        Form1 = nullptr;
-    }
-
-    QWidget* Window() const { return form->Widget()->window(); }
 
     // Clicks Add_City at its centre; a box that the click opens is read and closed.
     std::optional<SeenBox> ClickAddCity() { return ClickClosingBox(form->Add_City->Widget()); }
@@ -117,19 +102,16 @@ protected:
     }
 
     std::optional<SeenBox> ClickLabelAt(QPoint onWindow) {
-        return CaptureModalBox(
-            [&] { QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, {}, onWindow); });
+        return CaptureModalBox([&] { QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, onWindow); });
     }
 
     // Keys to the grid, which has the focus as after a Tab to it; the current cell starts at (1, 1).
     void Key(Qt::Key key, int times = 1) {
         grid->Widget()->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < times; ++i)
-            QTest::keyClick(Window()->windowHandle(), key);
+            QTest::keyClick(WindowHandle(), key);
     }
 
-    int before = 0;
-    TForm1* form = nullptr;
     TStringGrid* grid = nullptr;
 };
 

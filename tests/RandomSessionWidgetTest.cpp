@@ -12,6 +12,7 @@
 #include "forms/Unit1.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
+#include "tests/support/MainForm.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
@@ -235,37 +236,28 @@ struct ExpectedBox {
     QString text;
 };
 
-class RandomSession : public ::testing::Test {
+class RandomSession : public MainFormTest {
 protected:
     void SetUp() override {
-        Application->CreateForm(Form1);
-        ASSERT_NE(Form1, nullptr);
-        form_ = Form1;
-        form_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Widget()));
-        grid_ = form_->StringGrid1;
+        MainFormTest::SetUp();
+        grid_ = form->StringGrid1;
 
         // The button's handler, seen from outside: what the texts at the moment of the click must
         // give, and the label a successful click makes, whose own clicks are seen the same way.
-        const TNotifyEvent add = form_->Add_City->OnClick;
+        const TNotifyEvent add = form->Add_City->OnClick;
         ASSERT_TRUE(add);
-        form_->Add_City->OnClick = [this, add](TObject* sender) { AddCityClicked(add, sender); };
+        form->Add_City->OnClick = [this, add](TObject* sender) { AddCityClicked(add, sender); };
     }
 
     void TearDown() override {
         closer_.reset();
-        // Labels newest first, then the form, as the program's shutdown frees them.
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto* label = dynamic_cast<TStaticText*>(Application->Components(i)))
-                delete label;
-        delete form_;
-        Form1 = nullptr;
+        MainFormTest::TearDown();
         QApplication::clipboard()->clear();
     }
 
     void AddCityClicked(const TNotifyEvent& add, TObject* sender) {
-        const QString row = form_->Row_Num->Text();
-        const QString city = form_->City_name->Text();
+        const QString row = form->Row_Num->Text();
+        const QString city = form->City_name->Text();
         std::optional<int> number;
         try {
             number = StrToInt(row);
@@ -310,12 +302,10 @@ protected:
             fault_ = what;
     }
 
-    QWindow* Window() const { return form_->Widget()->windowHandle(); }
-
     // A random point of the part of a widget's rectangle that the window shows, in window
     // coordinates; nothing when none of it shows.
     std::optional<QPoint> VisiblePoint(const QWidget* widget, QRect local = {}) {
-        const QWidget* window = form_->Widget();
+        const QWidget* window = form->Widget();
         if (!widget || !widget->isVisible())
             return std::nullopt;
         if (local.isNull())
@@ -334,18 +324,21 @@ protected:
     }
 
     void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mouseClick(Window(), Qt::LeftButton, modifiers, at);
+        QTest::mouseClick(WindowHandle(), Qt::LeftButton, modifiers, at);
     }
 
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Window(), key, modifiers); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(WindowHandle(), key, modifiers);
+    }
 
     void Type(const QString& text) {
         for (char32_t c : text.toUcs4())
-            QTest::sendKeyEvent(QTest::Click, Window(), KeyOf(c), QString::fromUcs4(&c, 1), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, WindowHandle(), KeyOf(c), QString::fromUcs4(&c, 1),
+                                Qt::NoModifier);
     }
 
     // Mostly the name: a row box full of anything refuses every click.
-    TEdit* RandomEdit() { return text_->Int(0, 2) == 0 ? form_->Row_Num : form_->City_name; }
+    TEdit* RandomEdit() { return text_->Int(0, 2) == 0 ? form->Row_Num : form->City_name; }
 
     // Puts the focus into an edit box as a person does, with a click into it, and makes sure a long
     // text is replaced rather than typed into.
@@ -369,7 +362,7 @@ protected:
     }
 
     std::string TypeRow() {
-        if (!FocusEdit(form_->Row_Num))
+        if (!FocusEdit(form->Row_Num))
             return "typing a row: the box is out of view";
         Key(Qt::Key_A, Qt::ControlModifier);
         const QString row = text_->Row();
@@ -428,10 +421,10 @@ protected:
     }
 
     std::string PressButton() {
-        QWidget* button = form_->Add_City->Widget();
+        QWidget* button = form->Add_City->Widget();
         if (text_->Int(0, 4) == 0) {
             // The focused button takes Enter and the space bar.
-            if (const auto at = VisiblePoint(form_->Row_Num->Widget())) {
+            if (const auto at = VisiblePoint(form->Row_Num->Widget())) {
                 Click(*at);
                 Key(Qt::Key_Tab);
                 Key(text_->Int(0, 1) ? Qt::Key_Space : Qt::Key_Return);
@@ -459,7 +452,7 @@ protected:
             return "label click: the label of row " + std::to_string(row) + " is scrolled out of the window";
         const int before = labelClicks_;
         if (text_->Int(0, 9) == 0)
-            QTest::mouseDClick(Window(), Qt::LeftButton, {}, *at);
+            QTest::mouseDClick(WindowHandle(), Qt::LeftButton, {}, *at);
         else
             Click(*at);
         if (labelClicks_ == before)
@@ -486,14 +479,14 @@ protected:
             QPoint to = *at;
             if (!other.IsEmpty())
                 to = grid_->Widget()->mapTo(
-                    form_->Widget(), other.ToQRect().translated(grid_->ClientRect().topLeft()).center());
-            QTest::mousePress(Window(), Qt::LeftButton, {}, *at);
-            QTest::mouseMove(Window(), to);
-            QTest::mouseRelease(Window(), Qt::LeftButton, {}, to);
+                    form->Widget(), other.ToQRect().translated(grid_->ClientRect().topLeft()).center());
+            QTest::mousePress(WindowHandle(), Qt::LeftButton, {}, *at);
+            QTest::mouseMove(WindowHandle(), to);
+            QTest::mouseRelease(WindowHandle(), Qt::LeftButton, {}, to);
             break;
         }
         case 1:
-            QTest::mouseDClick(Window(), Qt::LeftButton, {}, *at);
+            QTest::mouseDClick(WindowHandle(), Qt::LeftButton, {}, *at);
             break;
         case 2:
             Click(*at, Qt::ShiftModifier);
@@ -510,7 +503,7 @@ protected:
         for (QScrollBar* bar : grid_->Widget()->findChildren<QScrollBar*>())
             if (bar->isVisible())
                 bars.push_back(bar);
-        for (QScrollBar* bar : {form_->HorzScrollBar(), form_->VertScrollBar()})
+        for (QScrollBar* bar : {form->HorzScrollBar(), form->VertScrollBar()})
             if (bar && bar->isVisible())
                 bars.push_back(bar);
         if (bars.empty())
@@ -560,7 +553,7 @@ protected:
     }
 
     std::string Resize() {
-        QWidget* window = form_->Widget();
+        QWidget* window = form->Widget();
         const int width = text_->Int(120, 1300);
         const int height = text_->Int(100, 900);
         QSize size(width, height);
@@ -635,10 +628,9 @@ protected:
             if (cities_[row].has_value() != (grid_->Objects(1, row) != nullptr))
                 return QStringLiteral("row %1 %2 a label").arg(row).arg(cities_[row] ? "lacks" : "has");
         }
-        return CityLabelViolation(*form_);
+        return CityLabelViolation(*form);
     }
 
-    TForm1* form_ = nullptr;
     TStringGrid* grid_ = nullptr;
     std::mt19937_64 rng_;
     std::optional<TextMaker> text_;
