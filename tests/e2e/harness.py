@@ -142,17 +142,13 @@ def is_red(rgb):
     return r > 150 and g < 90 and b < 90
 
 
-class Session:
-    """Xvfb and openbox, in a scratch directory of their own. Use as a context manager."""
-
-    def __init__(self):
-        self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
-        self._processes = []
-        self.display = None
+class Started:
+    """A context manager that starts on entering and closes on leaving, and also when starting
+    fails halfway, so nothing it started is left running."""
 
     def __enter__(self):
         try:
-            self._start()
+            self.start()
         except BaseException:
             self.close()
             raise
@@ -161,10 +157,19 @@ class Session:
     def __exit__(self, *exc):
         self.close()
 
-    def _start(self):
+
+class Session(Started):
+    """Xvfb and openbox, in a scratch directory of their own. Use as a context manager."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
+        self._processes = []
+        self.display = None
+
+    def start(self):
         read_end, write_end = os.pipe()
         try:
-            xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
+            xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             number = b""
@@ -193,17 +198,19 @@ class Session:
             "LANG": "C.UTF-8",
             "DISPLAY": self.display,
         }
-        self._spawn(["openbox", "--sm-disable"], "openbox")
+        self.spawn(["openbox", "--sm-disable"], "openbox")
         wait_until(self._window_manager_running, "openbox to manage the screen")
 
     def _window_manager_running(self):
         out = self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id #" in out
 
-    def _spawn(self, argv, name, **kwargs):
+    def spawn(self, argv, name, env=None, **kwargs):
+        """Starts a process in the session (its environment unless env is given), its output to
+        NAME.log; close() ends it."""
         log = open(os.path.join(self.tmp, name + ".log"), "wb")
         try:
-            process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=getattr(self, "env", None), **kwargs)
+            process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=env if env is not None else getattr(self, "env", None), **kwargs)
         finally:
             log.close()
         self._processes.append(process)
@@ -309,7 +316,7 @@ class Session:
             connection.request_close(window)
 
 
-class Program:
+class Program(Started):
     """The program, started in a session as a user starts it: no arguments, the session's
     environment. Use as a context manager: leaving it ends the process if it still runs."""
 
@@ -319,17 +326,6 @@ class Program:
         self.process = None
         self.window = None
         self._stderr_path = os.path.join(session.tmp, f"program-{len(os.listdir(session.tmp))}.stderr")
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def start(self):
         with open(self._stderr_path, "wb") as err:

@@ -15,12 +15,14 @@ import os
 import random
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
 
-SCREEN = (1600, 1200)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+import harness  # noqa: E402
+from harness import wait_until  # noqa: E402
+
 # Memcheck runs the program some 20 to 50 times slower; these bound a broken run, not a fast one.
 START_TIMEOUT = 120.0
 BOX_TIMEOUT = 60.0
@@ -35,71 +37,20 @@ class SessionError(Exception):
     pass
 
 
-def wait_until(condition, what, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise SessionError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(0.05)
+class Display(harness.Session):
+    """The real-window tests' X session, with a desktop session's own bus: without one, libdbus
+    would fork dbus-launch from the program."""
 
-
-class Display:
-    """Xvfb and openbox; every process started here is ended by its own id."""
-
-    def __init__(self, work):
-        self.work = work
-        self.processes = []
-        read_end, write_end = os.pipe()
-        xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                           "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise SessionError("Xvfb did not start (exit code %s)" % xvfb.poll())
-            number += chunk
-        os.close(read_end)
-        home = os.path.join(work, "home")
-        runtime = os.path.join(work, "runtime")
-        os.makedirs(home, exist_ok=True)
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
-                    "LANG": "C.UTF-8", "DISPLAY": ":" + number.decode().strip()}
-        # A desktop session's own bus; without one, libdbus would fork dbus-launch from the program.
-        bus = os.path.join(runtime, "bus")
+    def start(self):
+        super().start()
+        bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
         self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}"], "dbus")
         wait_until(lambda: os.path.exists(bus), "the session bus", 30)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
-        self.spawn(["openbox", "--sm-disable"], "openbox")
-        wait_until(lambda: "window id #" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                   "openbox", 30)
 
-    def spawn(self, argv, name, env=None, **kwargs):
-        log = open(os.path.join(self.work, name + ".log"), "wb")
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   env=env if env is not None else getattr(self, "env", None), **kwargs)
-        self.processes.append(process)
-        return process
-
-    def tool(self, *argv, check=True):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=60)
-        if check and result.returncode != 0:
-            raise SessionError(f"{' '.join(argv)} failed: {result.stderr.strip()}")
-        return result.stdout
-
-    def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+    def tool(self, *argv, check=True, timeout=60.0):
+        # Under memcheck the program answers what xdotool waits for (an activation) slowly.
+        return super().tool(*argv, check=check, timeout=timeout)
 
 
 class Session:
@@ -195,8 +146,7 @@ def run(exe, layout_path, work):
     with open(layout_path, encoding="utf-8") as f:
         layout = {control["Name"]: dict(control["Settings"]) for control in json.load(f)["Controls"]}
     log = os.path.join(work, "memcheck.log")
-    display = Display(work)
-    try:
+    with Display() as display:
         env = dict(display.env, QT_QPA_PLATFORM="xcb")
         program = display.spawn([os.environ.get("CITYGRID_VALGRIND", "valgrind"), "--tool=memcheck", "--leak-check=full",
                                  "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
@@ -232,8 +182,6 @@ def run(exe, layout_path, work):
         except subprocess.TimeoutExpired:
             raise SessionError("the program did not end after Alt+F4")
         print(f"session: the program ended with code {code} after {time.monotonic() - began:.0f} s", flush=True)
-    finally:
-        display.close()
 
     with open(log, encoding="utf-8", errors="replace") as f:
         report = f.read()
@@ -249,6 +197,6 @@ def run(exe, layout_path, work):
 if __name__ == "__main__":
     try:
         run(*sys.argv[1:4])
-    except SessionError as e:
+    except (SessionError, harness.WaitTimeout, RuntimeError) as e:
         print(f"session failed: {e}", file=sys.stderr)
         sys.exit(1)
