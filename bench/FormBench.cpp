@@ -4,6 +4,7 @@
 #include "bench/support/FormHarness.h"
 
 #include "core/Exception.h"
+#include "tests/support/ScrollBarPart.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
@@ -11,7 +12,6 @@
 
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <valgrind/callgrind.h>
@@ -129,21 +129,8 @@ void ScrollOneRow(benchmark::State& state) {
         state.SkipWithError("the grid has no vertical scroll bar");
         return;
     }
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    const QPoint down = bar->style()
-                            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar)
-                            .center();
-    const QPoint up = bar->style()
-                          ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar)
-                          .center();
+    const QPoint down = ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine);
+    const QPoint up = ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine);
 
     for (auto _ : state) {
         const int from = grid.TopRow();

@@ -1,3 +1,4 @@
+#include "tests/support/ScrollBarPart.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -772,23 +772,6 @@ TEST_F(StringGridTest, AShiftPressExtendsTheSelection) {
 
 // ---- scroll bars and wheel
 
-// Where a part of a scroll bar lies, from the bar's style.
-QPoint PartOf(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    if (bar->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar).center();
-}
-
 TEST_F(StringGridTest, ScrollBarsScrollByWholeCells) {
     int notices = 0;
     grid->OnTopLeftChanged = [&](TObject*) { ++notices; };
@@ -798,19 +781,19 @@ TEST_F(StringGridTest, ScrollBarsScrollByWholeCells) {
     EXPECT_EQ(vertical->maximum(), 2);
     EXPECT_EQ(horizontal->maximum(), 2);
 
-    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarAddLine));
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, ScrollBarPart(vertical, QStyle::SC_ScrollBarAddLine));
     EXPECT_EQ(grid->TopRow(), 2);
     EXPECT_EQ(grid->CellRect(1, 4), (TRect{65, 75, 129, 99}));
     EXPECT_EQ(notices, 1);
     // At the end a further click changes nothing.
-    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarAddLine));
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, ScrollBarPart(vertical, QStyle::SC_ScrollBarAddLine));
     EXPECT_EQ(grid->TopRow(), 2);
     EXPECT_EQ(notices, 1);
-    QTest::mouseClick(vertical, Qt::LeftButton, {}, PartOf(vertical, QStyle::SC_ScrollBarSubLine));
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, ScrollBarPart(vertical, QStyle::SC_ScrollBarSubLine));
     EXPECT_EQ(grid->TopRow(), 1);
     EXPECT_EQ(notices, 2);
 
-    QTest::mouseClick(horizontal, Qt::LeftButton, {}, PartOf(horizontal, QStyle::SC_ScrollBarAddPage));
+    QTest::mouseClick(horizontal, Qt::LeftButton, {}, ScrollBarPart(horizontal, QStyle::SC_ScrollBarAddPage));
     EXPECT_EQ(grid->LeftCol(), 2);
     EXPECT_EQ(grid->CellRect(4, 1), (TRect{195, 25, 259, 49}));
     EXPECT_EQ(grid->CellRect(1, 1), TRect());
