@@ -95,6 +95,17 @@ protected:
     QWidget* viewport() const { return view()->viewport(); }
     QPoint CenterOf(int col, int row) const { return grid->CellRect(col, row).ToQRect().center(); }
 
+    // Another widget of the active window takes the focus from the grid.
+    QLineEdit* FocusElsewhere() {
+        auto* other = new QLineEdit(parent->Widget());
+        other->show();
+        parent->Widget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+        other->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        return other;
+    }
+
     // How often each cell was drawn since the last Forget().
     std::map<Cell, int> DrawnCells() const {
         std::map<Cell, int> drawn;
@@ -391,22 +402,15 @@ TEST_F(StringGridTest, StatesTellFixedSelectedAndFocusedCells) {
     }
 
     // Without the focus the current cell is still selected, no longer focused.
-    auto* other = new QLineEdit(parent->Widget());
-    other->show();
-    other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    ASSERT_TRUE(FocusElsewhere()->hasFocus());
     states = statesAfterRepaint();
     EXPECT_EQ(states[Cell(1, 1)], TGridDrawState(gdSelected));
     EXPECT_EQ(states[Cell(0, 1)], TGridDrawState(gdFixed));
 }
 
 TEST_F(StringGridTest, FocusChangesRedrawOnlyTheCurrentCell) {
-    auto* other = new QLineEdit(parent->Widget());
-    other->show();
-    parent->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
-    other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    QLineEdit* other = FocusElsewhere();
+    ASSERT_TRUE(other->hasFocus());
     WriteSentinelAndWait(Sentinel);
 
     for (const bool focused : {true, false}) {
@@ -680,12 +684,8 @@ TEST_F(StringGridTest, APressMakesTheCellUnderTheMouseCurrent) {
 }
 
 TEST_F(StringGridTest, APressTakesTheFocus) {
-    auto* other = new QLineEdit(parent->Widget());
-    other->show();
-    parent->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
-    other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    QLineEdit* other = FocusElsewhere();
+    ASSERT_TRUE(other->hasFocus());
     QTest::mouseClick(parent->Widget()->windowHandle(), Qt::LeftButton, {},
                       viewport()->mapTo(parent->Widget(), CenterOf(2, 2)));
     EXPECT_TRUE(view()->hasFocus());
@@ -1104,9 +1104,7 @@ protected:
 TEST_F(StringGridPixelTest, CellsShowTheirColoursLinesAndEdges) {
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
     QTest::keyClick(view(), Qt::Key_Right, Qt::ShiftModifier);
-    auto* other = new QLineEdit(parent->Widget());
-    other->show();
-    other->setFocus();
+    ASSERT_TRUE(FocusElsewhere()->hasFocus());
     const QImage image = Shot();
     const QRect fixedCell = grid->CellRect(0, 1).ToQRect();
     const QRect plainCell = grid->CellRect(1, 1).ToQRect();
