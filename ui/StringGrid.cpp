@@ -193,6 +193,9 @@ public:
     // Layout changes: scroll bars, scroll position and the whole client area follow.
     // topLeft: where the view starts again; by default it stays where it is, as far as it can.
     void LayoutChanged(std::optional<QPoint> topLeft = std::nullopt);
+    // A cell extent or the line width: checked to lie from least to MaxCellExtent (the range that
+    // expected names), then laid out.
+    void SetExtent(int& extent, int value, int least, const QString& name, const char* expected);
     void SizeChanged();
     void ApplyScrollBars();
     void UpdateScrollRanges();
@@ -869,17 +872,22 @@ void TStringGrid::SetFixedRows(int value) {
     d->LayoutChanged(d->current);
 }
 
+void TStringGrid::Private::SetExtent(int& extent, int value, int least, const QString& name,
+                                     const char* expected) {
+    if (value == extent)
+        return;
+    if (value < least || value > MaxCellExtent)
+        q->ThrowBadValue(name, expected);
+    extent = value;
+    LayoutChanged();
+}
+
 int TStringGrid::DefaultColWidth() const {
     return d->colWidth;
 }
 
 void TStringGrid::SetDefaultColWidth(int value) {
-    if (value == d->colWidth)
-        return;
-    if (value < 1 || value > MaxCellExtent)
-        ThrowBadValue(QStringLiteral("DefaultColWidth"), "from 1 to 32767");
-    d->colWidth = value;
-    d->LayoutChanged();
+    d->SetExtent(d->colWidth, value, 1, QStringLiteral("DefaultColWidth"), "from 1 to 32767");
 }
 
 int TStringGrid::DefaultRowHeight() const {
@@ -887,12 +895,7 @@ int TStringGrid::DefaultRowHeight() const {
 }
 
 void TStringGrid::SetDefaultRowHeight(int value) {
-    if (value == d->rowHeight)
-        return;
-    if (value < 1 || value > MaxCellExtent)
-        ThrowBadValue(QStringLiteral("DefaultRowHeight"), "from 1 to 32767");
-    d->rowHeight = value;
-    d->LayoutChanged();
+    d->SetExtent(d->rowHeight, value, 1, QStringLiteral("DefaultRowHeight"), "from 1 to 32767");
 }
 
 int TStringGrid::GridLineWidth() const {
@@ -900,12 +903,7 @@ int TStringGrid::GridLineWidth() const {
 }
 
 void TStringGrid::SetGridLineWidth(int value) {
-    if (value == d->lineWidth)
-        return;
-    if (value < 0 || value > MaxCellExtent)
-        ThrowBadValue(QStringLiteral("GridLineWidth"), "from 0 to 32767");
-    d->lineWidth = value;
-    d->LayoutChanged();
+    d->SetExtent(d->lineWidth, value, 0, QStringLiteral("GridLineWidth"), "from 0 to 32767");
 }
 
 TGridOptions TStringGrid::Options() const {
