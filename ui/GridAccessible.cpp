@@ -1,11 +1,15 @@
+// The grid's table and cell interfaces: answers read from the grid when asked, and the cells kept.
 #include "ui/GridAccessible.h"
 
+#include <QMetaObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -15,12 +19,6 @@ quint64 CellKey(int col, int row) {
 
 TStringGrid* GridOf(const QWidget* widget) {
     return dynamic_cast<TStringGrid*>(TControl::OfWidget(widget));
-}
-
-GridAccessible* TableOf(const TStringGrid& grid) {
-    if (!grid.Widget())
-        return nullptr;
-    return dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(grid.Widget()));
 }
 
 bool Inside(const TStringGrid& grid, int col, int row) {
@@ -173,6 +171,44 @@ const GridCellAccessible* AsCell(const QAccessibleInterface* iface) {
     return dynamic_cast<const GridCellAccessible*>(iface);
 }
 
+// Whole rows or columns of the table, one after another.
+struct Lines {
+    int first = 0;
+    int count = 0;
+};
+
+// The selection covers whole lines of one direction only where it spans every scrolling line of the
+// other: lines from the selection's start to its end along the one, in the table's numbering.
+Lines WholeLines(int start, int end, int fixed, int acrossStart, int acrossEnd, int acrossFixed,
+                 int acrossCount) {
+    if (acrossStart > acrossFixed || acrossEnd < acrossCount - 1)
+        return {};
+    const int first = std::max(start, fixed);
+    return {first - fixed, std::max(0, end - first + 1)};
+}
+
+Lines SelectedRowLines(const TStringGrid* grid) {
+    if (!grid)
+        return {};
+    const TGridRect selection = grid->Selection();
+    return WholeLines(selection.Top, std::min(selection.Bottom, grid->RowCount() - 1), grid->FixedRows(),
+                      selection.Left, selection.Right, grid->FixedCols(), grid->ColCount());
+}
+
+Lines SelectedColumnLines(const TStringGrid* grid) {
+    if (!grid)
+        return {};
+    const TGridRect selection = grid->Selection();
+    return WholeLines(selection.Left, std::min(selection.Right, grid->ColCount() - 1), grid->FixedCols(),
+                      selection.Top, selection.Bottom, grid->FixedRows(), grid->RowCount());
+}
+
+QList<int> Listed(Lines lines) {
+    QList<int> listed(lines.count);
+    std::iota(listed.begin(), listed.end(), lines.first);
+    return listed;
+}
+
 } // namespace
 
 GridAccessible::GridAccessible(QWidget* widget)
@@ -191,6 +227,11 @@ QAccessibleInterface* GridAccessible::Cell(int col, int row) const {
     const TStringGrid* grid = Grid();
     if (!grid || !Inside(*grid, col, row))
         return nullptr;
+    // Without an active reader no event tells of a smaller grid; the extent itself does.
+    if (grid->ColCount() < knownCols_ || grid->RowCount() < knownRows_)
+        DropCellsOutsideTheGrid();
+    knownCols_ = grid->ColCount();
+    knownRows_ = grid->RowCount();
     const quint64 key = CellKey(col, row);
     if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
         if (QAccessibleInterface* cell = QAccessible::accessibleInterface(*found))
@@ -198,7 +239,78 @@ QAccessibleInterface* GridAccessible::Cell(int col, int row) const {
     }
     auto* cell = new GridCellAccessible(widget(), col, row);
     cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+    if (cells_.size() > dropAt_ && !dropPending_) {
+        dropPending_ = true;
+        // Queued on the widget: a grid freed meanwhile takes the call with it.
+        QWidget* gridWidget = widget();
+        QMetaObject::invokeMethod(
+            gridWidget,
+            [gridWidget] {
+                if (auto* table =
+                        dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(gridWidget)))
+                    table->DropCellsOutOfView();
+            },
+            Qt::QueuedConnection);
+    }
     return cell;
+}
+
+int GridAccessible::CachedCellCount() const {
+    return static_cast<int>(cells_.size());
+}
+
+void GridAccessible::DropCellsOutsideTheGrid() const {
+    const TStringGrid* grid = Grid();
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const int col = static_cast<int>(it.key() & 0xffffffffU);
+        const int row = static_cast<int>(it.key() >> 32);
+        if (grid && Inside(*grid, col, row)) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = cells_.erase(it);
+    }
+}
+
+void GridAccessible::DropCellsOutOfView() {
+    dropPending_ = false;
+    const TStringGrid* grid = Grid();
+    if (!grid)
+        return;
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const int col = static_cast<int>(it.key() & 0xffffffffU);
+        const int row = static_cast<int>(it.key() >> 32);
+        const bool kept = Inside(*grid, col, row) &&
+                          ((col == grid->Col() && row == grid->Row()) || !grid->CellRect(col, row).IsEmpty());
+        if (kept) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = cells_.erase(it);
+    }
+    // A view of many small cells keeps more than the limit; dropping again only once the kept ones
+    // have doubled keeps the work per cell made constant.
+    dropAt_ = std::max<qsizetype>(CellCacheLimit, 2 * cells_.size());
+}
+
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event) {
+    switch (event->modelChangeType()) {
+    case QAccessibleTableModelChangeEvent::ModelReset:
+    case QAccessibleTableModelChangeEvent::RowsRemoved:
+    case QAccessibleTableModelChangeEvent::ColumnsRemoved:
+        DropCellsOutsideTheGrid();
+        break;
+    case QAccessibleTableModelChangeEvent::RowsInserted:
+    case QAccessibleTableModelChangeEvent::ColumnsInserted:
+    case QAccessibleTableModelChangeEvent::DataChanged:
+        break;
+    }
+    if (const TStringGrid* grid = Grid()) {
+        knownCols_ = grid->ColCount();
+        knownRows_ = grid->RowCount();
+    }
 }
 
 bool GridAccessible::isValid() const {
@@ -316,90 +428,28 @@ QList<QAccessibleInterface*> GridAccessible::selectedCells() const {
     return cells;
 }
 
-// A column or row counts as selected when the selection holds all of its scrolling cells.
 bool GridAccessible::isColumnSelected(int column) const {
-    const TStringGrid* grid = Grid();
-    if (!grid || column < 0 || column >= columnCount())
-        return false;
-    const TGridRect selection = grid->Selection();
-    const int col = column + grid->FixedCols();
-    return col >= selection.Left && col <= selection.Right && selection.Top <= grid->FixedRows() &&
-           selection.Bottom >= grid->RowCount() - 1;
+    const Lines columns = SelectedColumnLines(Grid());
+    return column >= columns.first && column < columns.first + columns.count;
 }
 
 bool GridAccessible::isRowSelected(int row) const {
-    const TStringGrid* grid = Grid();
-    if (!grid || row < 0 || row >= rowCount())
-        return false;
-    const TGridRect selection = grid->Selection();
-    const int gridRow = row + grid->FixedRows();
-    return gridRow >= selection.Top && gridRow <= selection.Bottom && selection.Left <= grid->FixedCols() &&
-           selection.Right >= grid->ColCount() - 1;
+    const Lines rows = SelectedRowLines(Grid());
+    return row >= rows.first && row < rows.first + rows.count;
 }
 
 QList<int> GridAccessible::selectedColumns() const {
-    QList<int> columns;
-    for (int column = 0; column < columnCount(); ++column)
-        if (isColumnSelected(column))
-            columns.append(column);
-    return columns;
+    return Listed(SelectedColumnLines(Grid()));
 }
 
 QList<int> GridAccessible::selectedRows() const {
-    QList<int> rows;
-    for (int row = 0; row < rowCount(); ++row)
-        if (isRowSelected(row))
-            rows.append(row);
-    return rows;
+    return Listed(SelectedRowLines(Grid()));
 }
 
 int GridAccessible::selectedColumnCount() const {
-    return static_cast<int>(selectedColumns().size());
+    return SelectedColumnLines(Grid()).count;
 }
 
 int GridAccessible::selectedRowCount() const {
-    return static_cast<int>(selectedRows().size());
-}
-
-void GridAccessible::CellTextChanged(const TStringGrid& grid, int col, int row) {
-    // A row at or past RowCount is stored but is no cell of the table.
-    if (!QAccessible::isActive() || !Inside(grid, col, row))
-        return;
-    GridAccessible* table = TableOf(grid);
-    if (!table)
-        return;
-    QAccessibleEvent nameChanged(table->Cell(col, row), QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    if (row < grid.FixedRows() || col < grid.FixedCols()) {
-        QAccessibleEvent headerChanged(table, row < grid.FixedRows() ? QAccessible::TableColumnHeaderChanged
-                                                                     : QAccessible::TableRowHeaderChanged);
-        QAccessible::updateAccessibility(&headerChanged);
-        return;
-    }
-    QAccessibleTableModelChangeEvent dataChanged(table, QAccessibleTableModelChangeEvent::DataChanged);
-    dataChanged.setFirstRow(row - grid.FixedRows());
-    dataChanged.setLastRow(row - grid.FixedRows());
-    dataChanged.setFirstColumn(col - grid.FixedCols());
-    dataChanged.setLastColumn(col - grid.FixedCols());
-    QAccessible::updateAccessibility(&dataChanged);
-}
-
-void GridAccessible::CurrentCellChanged(const TStringGrid& grid, QPoint oldCurrent,
-                                        const TGridRect& oldSelection) {
-    if (!QAccessible::isActive())
-        return;
-    GridAccessible* table = TableOf(grid);
-    if (!table)
-        return;
-    // The focus follows the current cell while the grid has the keyboard, so the reader speaks it.
-    if (QPoint(grid.Col(), grid.Row()) != oldCurrent && grid.Widget()->hasFocus()) {
-        if (QAccessibleInterface* cell = table->Cell(grid.Col(), grid.Row())) {
-            QAccessibleEvent focus(cell, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
-    if (grid.Selection() != oldSelection) {
-        QAccessibleEvent selection(table, QAccessible::SelectionWithin);
-        QAccessible::updateAccessibility(&selection);
-    }
+    return SelectedRowLines(Grid()).count;
 }

@@ -4,9 +4,9 @@
 
 #include "core/Format.h"
 #include "ui/CellStore.h"
-#include "ui/GridAccessible.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -331,6 +332,110 @@ TStringGrid::Private::View* TStringGrid::Private::view() const {
     return static_cast<View*>(q->Widget());
 }
 
+// ---- what assistive technology is told
+
+namespace {
+
+// Events name a cell as a child of the grid's accessible table, row by row: child i is the cell
+// (i % ColCount, i / ColCount). A cell past the largest child index is no child.
+void AnnounceAboutCell(const TStringGrid& grid, QAccessible::Event type, qint64 col, qint64 row) {
+    const qint64 index = row * grid.ColCount() + col;
+    if (index > std::numeric_limits<int>::max())
+        return;
+    QAccessibleEvent event(grid.Widget(), type);
+    event.setChild(static_cast<int>(index));
+    QAccessible::updateAccessibility(&event);
+}
+
+// The table's rows and columns start at the first scrolling ones; the fixed cells are its headers.
+void AnnounceCellText(const TStringGrid& grid, int col, int row) {
+    // A row at or past RowCount is stored but is no cell of the table.
+    if (!QAccessible::isActive() || !grid.Widget() || row >= grid.RowCount())
+        return;
+    AnnounceAboutCell(grid, QAccessible::NameChanged, col, row);
+    if (row < grid.FixedRows() || col < grid.FixedCols()) {
+        QAccessibleEvent headerChanged(grid.Widget(), row < grid.FixedRows()
+                                                          ? QAccessible::TableColumnHeaderChanged
+                                                          : QAccessible::TableRowHeaderChanged);
+        QAccessible::updateAccessibility(&headerChanged);
+        return;
+    }
+    QAccessibleTableModelChangeEvent dataChanged(grid.Widget(),
+                                                 QAccessibleTableModelChangeEvent::DataChanged);
+    dataChanged.setFirstRow(row - grid.FixedRows());
+    dataChanged.setLastRow(row - grid.FixedRows());
+    dataChanged.setFirstColumn(col - grid.FixedCols());
+    dataChanged.setLastColumn(col - grid.FixedCols());
+    QAccessible::updateAccessibility(&dataChanged);
+}
+
+void AnnounceCurrentCell(const TStringGrid& grid, QPoint oldCurrent, const TGridRect& oldSelection) {
+    if (!QAccessible::isActive() || !grid.Widget())
+        return;
+    // The focus follows the current cell while the grid has the keyboard, so the reader speaks it.
+    if (QPoint(grid.Col(), grid.Row()) != oldCurrent && grid.Widget()->hasFocus())
+        AnnounceAboutCell(grid, QAccessible::Focus, grid.Col(), grid.Row());
+    if (grid.Selection() != oldSelection) {
+        QAccessibleEvent selection(grid.Widget(), QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+// A reader keeps each cell's showing state and speaks no cell it holds as hidden, so every cell
+// that a scroll brought into view or took out of it is told of, the fixed ones of the scrolled
+// lines included. The bridge to the desktop's bus sends one signal per cell whatever the event, so
+// there is nothing to gain from a batch; a scroll tells of at most two views' worth of cells.
+void AnnounceScroll(const TStringGrid& grid, const Axis& cols, const Axis& rows, QPoint oldTopLeft) {
+    if (!QAccessible::isActive() || !grid.Widget())
+        return;
+    Axis oldCols = cols;
+    oldCols.first = oldTopLeft.x();
+    Axis oldRows = rows;
+    oldRows.first = oldTopLeft.y();
+    const auto announceLeaving = [&](const Axis& fromCols, const Axis& fromRows, const Axis& toCols,
+                                     const Axis& toRows, QAccessible::Event type) {
+        const std::vector<qint64> shownRows = fromRows.Shown();
+        for (const qint64 col : fromCols.Shown())
+            for (const qint64 row : shownRows)
+                if (!toCols.Start(col) || !toRows.Start(row))
+                    AnnounceAboutCell(grid, type, col, row);
+    };
+    announceLeaving(oldCols, oldRows, cols, rows, QAccessible::ObjectHide);
+    announceLeaving(cols, rows, oldCols, oldRows, QAccessible::ObjectShow);
+}
+
+// Lines added or taken away at the end of one direction; new fixed lines renumber the whole table.
+void AnnounceLines(const TStringGrid& grid, Qt::Orientation direction, int oldCount, int oldFixed) {
+    if (!QAccessible::isActive() || !grid.Widget())
+        return;
+    const bool down = direction == Qt::Vertical;
+    const int count = down ? grid.RowCount() : grid.ColCount();
+    const int fixed = down ? grid.FixedRows() : grid.FixedCols();
+    if (count == oldCount && fixed == oldFixed)
+        return;
+    using Change = QAccessibleTableModelChangeEvent;
+    if (fixed != oldFixed) {
+        Change reset(grid.Widget(), Change::ModelReset);
+        QAccessible::updateAccessibility(&reset);
+        return;
+    }
+    const bool added = count > oldCount;
+    Change change(grid.Widget(), down ? (added ? Change::RowsInserted : Change::RowsRemoved)
+                                      : (added ? Change::ColumnsInserted : Change::ColumnsRemoved));
+    const int first = std::min(count, oldCount) - fixed;
+    const int last = std::max(count, oldCount) - fixed - 1;
+    if (down) {
+        change.setFirstRow(first);
+        change.setLastRow(last);
+    } else {
+        change.setFirstColumn(first);
+        change.setLastColumn(last);
+    }
+    QAccessible::updateAccessibility(&change);
+}
+
+} // namespace
+
 // ---- geometry
 
 QSize TStringGrid::Private::OuterSize() const {
@@ -507,6 +612,7 @@ void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
     top = RowAxis().Clamp(top);
     if (left == leftCol && top == topRow)
         return;
+    const QPoint oldTopLeft(leftCol, topRow);
     const bool across = left != leftCol;
     const bool down = top != topRow;
     leftCol = static_cast<int>(left);
@@ -523,6 +629,7 @@ void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
         moved += QRect(fixedWidth, 0, client.width() - fixedWidth, client.height());
     v->viewport()->update(moved);
     UpdateScrollRanges();
+    AnnounceScroll(*q, ColAxis(), RowAxis(), oldTopLeft);
     Raise(q->OnTopLeftChanged, q);
 }
 
@@ -558,7 +665,7 @@ void TStringGrid::Private::MoveCurrent(QPoint cell, bool extend) {
     InvalidateArea(oldSelection);
     InvalidateArea(Selection());
     InvalidateCell(oldCurrent.x(), oldCurrent.y());
-    GridAccessible::CurrentCellChanged(*q, oldCurrent, oldSelection);
+    AnnounceCurrentCell(*q, oldCurrent, oldSelection);
 }
 
 // ---- input
@@ -819,12 +926,15 @@ void TStringGrid::SetColCount(int value) {
         return;
     if (value < 1 || value > MaxRow + 1)
         ThrowBadValue(QStringLiteral("ColCount"), "from 1 to 1048576");
+    const int oldCount = d->colCount;
+    const int oldFixed = d->fixedCols;
     if (value < d->colCount)
         d->cells.DropColumnsFrom(value);
     d->colCount = value;
     d->fixedCols = std::min(d->fixedCols, value - 1);
     d->ClampCurrent();
     d->LayoutChanged();
+    AnnounceLines(*this, Qt::Horizontal, oldCount, oldFixed);
 }
 
 int TStringGrid::RowCount() const {
@@ -836,10 +946,13 @@ void TStringGrid::SetRowCount(int value) {
         return;
     if (value < 1 || value > MaxRow + 1)
         ThrowBadValue(QStringLiteral("RowCount"), "from 1 to 1048576");
+    const int oldCount = d->rowCount;
+    const int oldFixed = d->fixedRows;
     d->rowCount = value;
     d->fixedRows = std::min(d->fixedRows, value - 1);
     d->ClampCurrent();
     d->LayoutChanged();
+    AnnounceLines(*this, Qt::Vertical, oldCount, oldFixed);
 }
 
 int TStringGrid::FixedCols() const {
@@ -851,10 +964,12 @@ void TStringGrid::SetFixedCols(int value) {
         return;
     if (value < 0 || value >= d->colCount)
         ThrowBadValue(QStringLiteral("FixedCols"), "from 0 to ColCount - 1");
+    const int oldFixed = d->fixedCols;
     d->fixedCols = value;
     // New fixed cells start the view and the selection again at the first scrolling cell.
     d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
     d->LayoutChanged(d->current);
+    AnnounceLines(*this, Qt::Horizontal, d->colCount, oldFixed);
 }
 
 int TStringGrid::FixedRows() const {
@@ -866,10 +981,12 @@ void TStringGrid::SetFixedRows(int value) {
         return;
     if (value < 0 || value >= d->rowCount)
         ThrowBadValue(QStringLiteral("FixedRows"), "from 0 to RowCount - 1");
+    const int oldFixed = d->fixedRows;
     d->fixedRows = value;
     // New fixed cells start the view and the selection again at the first scrolling cell.
     d->current = d->anchor = QPoint(d->fixedCols, d->fixedRows);
     d->LayoutChanged(d->current);
+    AnnounceLines(*this, Qt::Vertical, d->rowCount, oldFixed);
 }
 
 void TStringGrid::Private::SetExtent(int& extent, int value, int least, const QString& name,
@@ -1032,7 +1149,7 @@ void TStringGrid::SetCells(int col, int row, const QString& value) {
         return;
     d->cells.SetText(col, row, value);
     d->InvalidateCell(col, row);
-    GridAccessible::CellTextChanged(*this, col, row);
+    AnnounceCellText(*this, col, row);
 }
 
 TObject* TStringGrid::Objects(int col, int row) const {
