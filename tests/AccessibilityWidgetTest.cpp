@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
+#include "ui/GridAccessible.h"
 #include "ui/StaticText.h"
 #include "ui/StringGrid.h"
 
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,6 +156,17 @@ protected:
     }
 
     TStaticText* LabelOf(int row) const { return As<TStaticText>(grid->Objects(1, row)); }
+
+    GridAccessible* GridTable() const { return dynamic_cast<GridAccessible*>(table); }
+
+    // Whether each child of the table, in child order, has any part in view.
+    std::vector<bool> ShownCells() const {
+        std::vector<bool> shown;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            for (int col = 0; col < grid->ColCount(); ++col)
+                shown.push_back(!grid->CellRect(col, row).IsEmpty());
+        return shown;
+    }
 
     int before = 0;
     TForm1* form = nullptr;
@@ -380,6 +394,242 @@ TEST_F(Accessibility, WholeColumnsAndRowsCountAsSelectedOnlyWhenAllTheirCellsAre
     EXPECT_FALSE(Table()->isColumnSelected(1));
     EXPECT_EQ(Table()->selectedRowCount(), 0);
     EXPECT_FALSE(Table()->selectRow(1));
+}
+
+// Selections made with the keys from a start cell; row -1 is the grid's last row.
+struct SelectionShape {
+    const char* name;
+    QPoint start;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    // What a grid of 1,048,576 rows answers, in the table's numbering: the first whole row or
+    // column and how many follow it.
+    int firstRow, rows, firstColumn, columns;
+};
+
+void PrintTo(const SelectionShape& shape, std::ostream* out) {
+    *out << shape.name;
+}
+
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers ShiftControl = Qt::ShiftModifier | Qt::ControlModifier;
+// The last of the table's rows when the grid has every row it can have.
+constexpr int LastTableRow = TStringGrid::MaxRow - 1;
+
+const SelectionShape SelectionShapes[] = {
+    {"one cell", {2, 2}, {}, 0, 0, 0, 0},
+    {"part of a row", {1, 2}, {{Qt::Key_Right, Shift}, {Qt::Key_Right, Shift}}, 0, 0, 0, 0},
+    {"a whole row", {1, 2}, {{Qt::Key_End, Shift}}, 1, 1, 0, 0},
+    {"whole rows", {1, 2}, {{Qt::Key_End, Shift}, {Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}}, 1, 3, 0, 0},
+    {"part of a column",
+     {3, 1},
+     {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}},
+     0,
+     0,
+     0,
+     0},
+    {"columns down to the last row", {2, 1}, {{Qt::Key_End, ShiftControl}}, 0, 0, 1, 3},
+    {"every cell", {1, 1}, {{Qt::Key_End, ShiftControl}}, 0, LastTableRow + 1, 0, 4},
+    {"the last rows", {1, -1}, {{Qt::Key_End, Shift}, {Qt::Key_Up, Shift}}, LastTableRow - 1, 2, 0, 0},
+    {"back to the first cell", {4, 3}, {{Qt::Key_Home, ShiftControl}}, 0, 3, 0, 0},
+};
+
+QList<int> Consecutive(int first, int count) {
+    QList<int> lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(first + i);
+    return lines;
+}
+
+class SelectedLines : public Accessibility, public ::testing::WithParamInterface<SelectionShape> {
+protected:
+    void Select(const SelectionShape& shape) {
+        grid->SetCol(shape.start.x());
+        grid->SetRow(shape.start.y() < 0 ? grid->RowCount() - 1 : shape.start.y());
+        for (const auto& [key, modifiers] : shape.keys)
+            QTest::keyClick(grid->Widget(), key, modifiers);
+    }
+};
+
+TEST_P(SelectedLines, AreTheLinesWhoseCellsAreAllSelected) {
+    const SelectionShape& shape = GetParam();
+    Select(shape);
+    // Asked cell by cell, as a reader without the table's shortcuts would.
+    QList<int> wholeRows;
+    QList<int> wholeColumns;
+    int selectedCells = 0;
+    for (int row = 0; row < Table()->rowCount(); ++row) {
+        bool whole = true;
+        for (int column = 0; column < Table()->columnCount(); ++column) {
+            const bool selected = Table()->cellAt(row, column)->state().selected;
+            whole = whole && selected;
+            selectedCells += selected ? 1 : 0;
+        }
+        if (whole)
+            wholeRows.append(row);
+    }
+    for (int column = 0; column < Table()->columnCount(); ++column) {
+        bool whole = true;
+        for (int row = 0; row < Table()->rowCount(); ++row)
+            whole = whole && Table()->cellAt(row, column)->state().selected;
+        if (whole)
+            wholeColumns.append(column);
+    }
+    EXPECT_EQ(Table()->selectedRows(), wholeRows);
+    EXPECT_EQ(Table()->selectedRowCount(), wholeRows.size());
+    EXPECT_EQ(Table()->selectedColumns(), wholeColumns);
+    EXPECT_EQ(Table()->selectedColumnCount(), wholeColumns.size());
+    EXPECT_EQ(Table()->selectedCellCount(), selectedCells);
+    for (int row = -1; row <= Table()->rowCount(); ++row)
+        EXPECT_EQ(Table()->isRowSelected(row), wholeRows.contains(row)) << "row " << row;
+    for (int column = -1; column <= Table()->columnCount(); ++column)
+        EXPECT_EQ(Table()->isColumnSelected(column), wholeColumns.contains(column)) << "column " << column;
+}
+
+TEST_P(SelectedLines, AreAnsweredOnTheLargestGrid) {
+    const SelectionShape& shape = GetParam();
+    grid->SetRowCount(TStringGrid::MaxRow + 1);
+    ASSERT_EQ(Table()->rowCount(), LastTableRow + 1);
+    Select(shape);
+    EXPECT_EQ(Table()->selectedRowCount(), shape.rows);
+    EXPECT_EQ(Table()->selectedRows(), Consecutive(shape.firstRow, shape.rows));
+    EXPECT_EQ(Table()->selectedColumnCount(), shape.columns);
+    EXPECT_EQ(Table()->selectedColumns(), Consecutive(shape.firstColumn, shape.columns));
+    // The edges of what is selected, and the table's own.
+    for (const int row : {-1, 0, shape.firstRow - 1, shape.firstRow, shape.firstRow + shape.rows - 1,
+                          shape.firstRow + shape.rows, LastTableRow, LastTableRow + 1}) {
+        const bool whole = shape.rows > 0 && row >= shape.firstRow && row < shape.firstRow + shape.rows;
+        EXPECT_EQ(Table()->isRowSelected(row), whole) << "row " << row;
+    }
+    for (int column = -1; column <= Table()->columnCount(); ++column) {
+        const bool whole = column >= shape.firstColumn && column < shape.firstColumn + shape.columns;
+        EXPECT_EQ(Table()->isColumnSelected(column), whole) << "column " << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SelectedLines, ::testing::ValuesIn(SelectionShapes),
+                         [](const ::testing::TestParamInfo<SelectionShape>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(Accessibility, CellsThatLeaveTheGridAreDropped) {
+    const struct {
+        const char* what;
+        bool rows; // else columns
+        bool listening;
+    } cases[] = {
+        {"rows, a reader listening", true, true},
+        {"columns, a reader listening", false, true},
+        {"rows, nobody listening", true, false},
+        {"columns, nobody listening", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QAccessible::Id> leaving;
+        std::vector<std::pair<QAccessible::Id, QAccessibleInterface*>> staying;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* cell = table->child(i);
+            const int col = i % grid->ColCount();
+            const int row = i / grid->ColCount();
+            if ((c.rows ? row : col) >= 3)
+                leaving.push_back(QAccessible::uniqueId(cell));
+            else
+                staying.emplace_back(QAccessible::uniqueId(cell), cell);
+        }
+        ASSERT_EQ(leaving.size(), 10u);
+        SeenEvents().clear();
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(c.listening);
+        c.rows ? grid->SetRowCount(3) : grid->SetColCount(3);
+        // Unheard, the grid's new extent is found when a cell is next asked for.
+        if (!c.listening) {
+            EXPECT_TRUE(table->child(0));
+        }
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        for (const QAccessible::Id id : leaving)
+            EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+        for (const auto& [id, cell] : staying) {
+            EXPECT_EQ(QAccessible::accessibleInterface(id), cell);
+            EXPECT_TRUE(cell->isValid());
+        }
+        EXPECT_EQ(GridTable()->CachedCellCount(), 15);
+        const std::vector<SeenEvent> removed = EventsAbout(QAccessible::TableModelChanged, table);
+        ASSERT_EQ(removed.size(), c.listening ? 1u : 0u);
+        if (c.listening) {
+            EXPECT_EQ(removed[0].change, c.rows ? QAccessibleTableModelChangeEvent::RowsRemoved
+                                                : QAccessibleTableModelChangeEvent::ColumnsRemoved);
+            EXPECT_EQ(c.rows ? removed[0].cells.top() : removed[0].cells.left(), 2);
+            EXPECT_EQ(c.rows ? removed[0].cells.bottom() : removed[0].cells.right(), 3);
+        }
+
+        // The lines that come back are new cells of their own.
+        SeenEvents().clear();
+        c.rows ? grid->SetRowCount(5) : grid->SetColCount(5);
+        const std::vector<SeenEvent> inserted = EventsAbout(QAccessible::TableModelChanged, table);
+        ASSERT_EQ(inserted.size(), 1u);
+        EXPECT_EQ(inserted[0].change, c.rows ? QAccessibleTableModelChangeEvent::RowsInserted
+                                             : QAccessibleTableModelChangeEvent::ColumnsInserted);
+        QAccessibleInterface* back = table->child(4 * grid->ColCount() + 4);
+        ASSERT_TRUE(back && back->isValid());
+        EXPECT_EQ(std::find(leaving.begin(), leaving.end(), QAccessible::uniqueId(back)), leaving.end());
+    }
+}
+
+TEST_F(Accessibility, TheCellCacheStaysBoundedWhileAReaderWalksALargeGrid) {
+    grid->SetRowCount(TStringGrid::MaxRow + 1);
+    QAccessibleInterface* inView = TableCell(2, 1);
+    const QAccessible::Id inViewId = QAccessible::uniqueId(inView);
+    const QAccessible::Id farId = QAccessible::uniqueId(Table()->cellAt(100, 0));
+    int most = 0;
+    // Each visit is a call of its own over the bus, with a turn of the event loop between them.
+    for (int visit = 0; visit < 100000; ++visit) {
+        ASSERT_TRUE(Table()->cellAt(visit / 4, visit % 4));
+        QCoreApplication::sendPostedEvents(grid->Widget(), QEvent::MetaCall);
+        most = std::max(most, GridTable()->CachedCellCount());
+    }
+    EXPECT_LE(most, GridAccessible::CellCacheLimit + 1);
+    // The cells in view are kept; those far away were dropped and are made again when asked for.
+    EXPECT_EQ(QAccessible::accessibleInterface(inViewId), inView);
+    EXPECT_EQ(TableCell(2, 1), inView);
+    EXPECT_EQ(QAccessible::accessibleInterface(farId), nullptr);
+    QAccessibleInterface* far = Table()->cellAt(100, 0);
+    ASSERT_TRUE(far && far->isValid());
+    EXPECT_EQ(far->text(QAccessible::Name), grid->Cells(1, 101));
+}
+
+TEST_F(Accessibility, AScrollTellsOfEveryCellThatCameIntoViewOrLeftIt) {
+    grid->SetColCount(8);
+    grid->SetRowCount(40);
+    const struct {
+        const char* what;
+        std::function<void()> scroll;
+        bool moves;
+    } scrolls[] = {
+        {"one row down", [&] { grid->SetTopRow(grid->TopRow() + 1); }, true},
+        {"two columns across", [&] { grid->SetLeftCol(grid->LeftCol() + 2); }, true},
+        {"to the last cell with Ctrl+End",
+         [&] { QTest::keyClick(grid->Widget(), Qt::Key_End, Qt::ControlModifier); }, true},
+        {"nowhere", [&] { grid->SetTopRow(grid->TopRow()); }, false},
+        {"back to the first cell with Ctrl+Home",
+         [&] { QTest::keyClick(grid->Widget(), Qt::Key_Home, Qt::ControlModifier); }, true},
+    };
+    for (const auto& s : scrolls) {
+        SCOPED_TRACE(s.what);
+        const std::vector<bool> before = ShownCells();
+        SeenEvents().clear();
+        s.scroll();
+        const std::vector<bool> after = ShownCells();
+        EXPECT_EQ(before != after, s.moves);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            QAccessibleInterface* cell = table->child(static_cast<int>(i));
+            const int col = static_cast<int>(i) % grid->ColCount();
+            const int row = static_cast<int>(i) / grid->ColCount();
+            SCOPED_TRACE(testing::Message() << "cell (" << col << ", " << row << ")");
+            EXPECT_EQ(CountEvents(QAccessible::ObjectShow, cell), !before[i] && after[i] ? 1 : 0);
+            EXPECT_EQ(CountEvents(QAccessible::ObjectHide, cell), before[i] && !after[i] ? 1 : 0);
+            EXPECT_EQ(cell->state().offscreen, !after[i]);
+        }
+    }
 }
 
 TEST_F(Accessibility, ALabelIsNamedByItsCaptionAndAPressNamesTheCity) {
