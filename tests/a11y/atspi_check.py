@@ -5,6 +5,8 @@ Run inside a private session bus (dbus-run-session): starts a virtual X server o
 the accessibility bus and the program with accessibility on; finds Form1, types a row and a city
 through the edit boxes' EditableText, presses Add_City through its Action, reads the city from the
 grid's Table, presses the city's label and reads "City : " and the name from the box it opens.
+Then adds a city to a row out of view and turns the mouse wheel over the grid, as a user does, and
+listens on the bus for the city's cell to become showing, as a screen reader learns of it.
 Every process it starts is ended by its id; every wait has a deadline.
 
 Usage: atspi_check.py PROGRAM
@@ -106,9 +108,13 @@ def stop(name, process):
 def start_x_server(processes):
     """Xvfb on a display it picks itself, so no other test's display is taken."""
     read_end, write_end = os.pipe()
-    processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.start(
+        "Xvfb",
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + WAIT_SECONDS
@@ -126,18 +132,29 @@ def start_x_server(processes):
 
 def session_bus_has(name):
     from gi.repository import Gio, GLib
+
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "NameHasOwner", GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"),
-                          Gio.DBusCallFlags.NONE, -1, None)
+    reply = bus.call_sync(
+        "org.freedesktop.DBus",
+        "/org/freedesktop/DBus",
+        "org.freedesktop.DBus",
+        "NameHasOwner",
+        GLib.Variant("(s)", (name,)),
+        GLib.VariantType("(b)"),
+        Gio.DBusCallFlags.NONE,
+        -1,
+        None,
+    )
     return reply.unpack()[0]
 
 
 def find(root, role, name):
     """The first descendant of root with this role name and accessible name, or None."""
     import pyatspi
-    return pyatspi.findDescendant(root, lambda a: a is not None and a.getRoleName() == role
-                                  and a.name == name, breadth_first=True)
+
+    return pyatspi.findDescendant(
+        root, lambda a: a is not None and a.getRoleName() == role and a.name == name, breadth_first=True
+    )
 
 
 def press(accessible, action_name="Press"):
@@ -151,23 +168,59 @@ def text_of(accessible):
     return accessible.queryText().getText(0, -1)
 
 
+class ShowingEvents:
+    """Every object:state-changed:showing event on the bus, kept as (source, shown). The listener is
+    registered before the program starts, so the program knows of it from its first frame."""
+
+    def __init__(self):
+        import pyatspi
+
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._record, "object:state-changed:showing")
+
+    def _record(self, event):
+        self.seen.append((event.source, bool(event.detail1)))
+
+    def pump(self):
+        """Delivers the events that have arrived; they come only through the GLib main loop."""
+        from gi.repository import GLib
+
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def clear(self):
+        self.pump()
+        self.seen.clear()
+
+    def about(self, accessible):
+        self.pump()
+        return [shown for source, shown in self.seen if source == accessible]
+
+
 def run_check(program, work_dir, processes):
     display = start_x_server(processes)
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
     # Keeps the bus's socket in this run's own folder, away from any other session's.
     os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
-    processes.start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.start(
+        "at-spi-bus-launcher",
+        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+        env=env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     wait_for("the accessibility bus", lambda: session_bus_has("org.a11y.Bus"))
 
     log_path = os.path.join(work_dir, "program.log")
     log = open(log_path, "wb")
-    program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_ACCESSIBILITY="1")
-    app_process = processes.start("citygrid", [program], env=program_env, stdout=log,
-                                  stderr=subprocess.STDOUT)
+    program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    showing = ShowingEvents()
+    app_process = processes.start(
+        "citygrid", [program], env=program_env, stdout=log, stderr=subprocess.STDOUT
+    )
     try:
-        check_program(app_process)
+        check_program(app_process, showing)
     except Failure:
         log.flush()
         with open(log_path, "rb") as output:
@@ -175,7 +228,11 @@ def run_check(program, work_dir, processes):
         raise
 
 
-def check_program(app_process):
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def check_program(app_process, showing):
     import pyatspi
 
     def form_window():
@@ -191,15 +248,23 @@ def check_program(app_process):
     app, form = wait_for("Form1 on the desktop", form_window)
 
     controls = {}
-    for role, name in (("text", "Row_Num"), ("text", "City_name"), ("push button", "Add_City"),
-                       ("table", "StringGrid1")):
+    for role, name in (
+        ("text", "Row_Num"),
+        ("text", "City_name"),
+        ("push button", "Add_City"),
+        ("table", "StringGrid1"),
+    ):
         controls[name] = wait_for(f"the {role} {name}", lambda: find(form, role, name))
     grid = controls["StringGrid1"].queryTable()
-    expect((grid.nRows, grid.nColumns) == (4, 4),
-           f"the grid's table has {grid.nRows} x {grid.nColumns} cells, not the 4 x 4 scrolling ones")
+    expect(
+        (grid.nRows, grid.nColumns) == (4, 4),
+        f"the grid's table has {grid.nRows} x {grid.nColumns} cells, not the 4 x 4 scrolling ones",
+    )
     header = grid.getColumnHeader(1)
-    expect(header is not None and header.getRoleName() == "table column header",
-           "the grid's column 2 has no column header")
+    expect(
+        header is not None and header.getRoleName() == "table column header",
+        "the grid's column 2 has no column header",
+    )
 
     # Row 2 is the table's row 1 (row 0 of the grid is the heading); the city's column 2 its column 1.
     for name, typed in (("Row_Num", "2"), ("City_name", "Paris")):
@@ -223,11 +288,38 @@ def check_program(app_process):
         return None
 
     box, message = wait_for('the box "City : Paris"', city_box)
-    expect(message.name.startswith("City : ") and message.name[len("City : "):] == "Paris",
-           f"the box reads {message.name!r}")
+    expect(
+        message.name.startswith("City : ") and message.name[len("City : ") :] == "Paris",
+        f"the box reads {message.name!r}",
+    )
     ok = wait_for("the box's OK button", lambda: find(box, "push button", "OK"))
     press(ok)
     wait_for("the box to close", lambda: city_box() is None)
+
+    # A city added to a row out of view: its cell is hidden, and becomes showing once the wheel has
+    # scrolled it in. Row 4 is the table's row 3; the grid shows rows 0 to 3 at first.
+    for name, typed in (("Row_Num", "4"), ("City_name", "Lima")):
+        controls[name].queryEditableText().setTextContents(typed)
+        wait_for(f"{name} to read {typed!r}", lambda: text_of(controls[name]) == typed)
+    press(controls["Add_City"])
+    wait_for("Lima in the grid's cell (2, 4)", lambda: grid.getAccessibleAt(3, 1).name == "Lima")
+    lima = grid.getAccessibleAt(3, 1)
+    leaving = grid.getAccessibleAt(0, 1)  # grid row 1, which the scroll takes out of view
+    expect(not has_state(lima, pyatspi.STATE_SHOWING), "the cell of row 4 is showing before the scroll")
+    expect(has_state(leaving, pyatspi.STATE_SHOWING), "the cell of row 1 is hidden before the scroll")
+    showing.clear()
+    table = controls["StringGrid1"]
+    x, y, width, height = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    expect(width > 0 and height > 0, f"the grid lies at {x}, {y}, {width} x {height}")
+    subprocess.run(
+        ["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "5"],
+        check=True,
+        timeout=WAIT_SECONDS,
+    )
+    wait_for("the cell of Lima to be told showing", lambda: showing.about(lima) == [True])
+    wait_for("the cell of row 1 to be told hidden", lambda: showing.about(leaving) == [False])
+    expect(has_state(lima, pyatspi.STATE_SHOWING), "the cell of Lima is not showing after the scroll")
+    expect(lima.name == "Lima", f"the cell of row 4 reads {lima.name!r} after the scroll")
 
     # The session ends the program (SIGTERM stands for that), which closes as after a normal close.
     app_process.send_signal(signal.SIGTERM)
