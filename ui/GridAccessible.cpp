@@ -290,6 +290,7 @@ void GridAccessible::DropCellsOutOfView() {
         QAccessible::deleteAccessibleInterface(it.value());
         it = cells_.erase(it);
     }
+    cells_.squeeze();
     // A view of many small cells keeps more than the limit; dropping again only once the kept ones
     // have doubled keeps the work per cell made constant.
     dropAt_ = std::max<qsizetype>(CellCacheLimit, 2 * cells_.size());
