@@ -71,7 +71,7 @@ void SelectShape(LargeGrid& large, int shape) {
 void SelectedRowCount(benchmark::State& state) {
     LargeGrid large;
     SelectShape(large, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(large.Table()->selectedRowCount());
         benchmark::DoNotOptimize(large.Table()->selectedColumnCount());
     }
@@ -82,7 +82,7 @@ BENCHMARK(SelectedRowCount)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond
 void SelectedRows(benchmark::State& state) {
     LargeGrid large;
     SelectShape(large, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(large.Table()->selectedRows());
         benchmark::DoNotOptimize(large.Table()->selectedColumns());
     }
@@ -92,7 +92,7 @@ BENCHMARK(SelectedRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 long long HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
 }
 
 // A reader's walk over 100,000 cells, each asked for in a call of its own with the event loop
@@ -101,7 +101,7 @@ void WalkCells(benchmark::State& state) {
     constexpr int visits = 100000;
     double bytes = 0;
     double kept = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         LargeGrid large;
         QApplication::processEvents();

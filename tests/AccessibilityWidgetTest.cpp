@@ -150,6 +150,7 @@ protected:
 
     std::vector<QString> TableTexts() const {
         std::vector<QString> texts;
+        texts.reserve(static_cast<std::size_t>(table->childCount()));
         for (int i = 0; i < table->childCount(); ++i)
             texts.push_back(table->child(i)->text(QAccessible::Name));
         return texts;
@@ -162,6 +163,8 @@ protected:
     // Whether each child of the table, in child order, has any part in view.
     std::vector<bool> ShownCells() const {
         std::vector<bool> shown;
+        shown.reserve(static_cast<std::size_t>(grid->RowCount()) *
+                      static_cast<std::size_t>(grid->ColCount()));
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 shown.push_back(!grid->CellRect(col, row).IsEmpty());
@@ -286,7 +289,7 @@ TEST_F(Accessibility, AdditionsShowInTheTableAndAreReported) {
             continue;
         }
         EXPECT_FALSE(box.has_value()) << box->text.toStdString();
-        expected[static_cast<std::size_t>(a.cityRow * grid->ColCount() + 2)] = name;
+        expected[static_cast<std::size_t>(a.cityRow) * static_cast<std::size_t>(grid->ColCount()) + 2] = name;
         EXPECT_EQ(TableTexts(), expected);
         QAccessibleInterface* cell = TableCell(2, a.cityRow);
         EXPECT_EQ(cell->text(QAccessible::Name), name);

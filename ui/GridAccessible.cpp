@@ -13,10 +13,6 @@
 
 namespace {
 
-quint64 CellKey(int col, int row) {
-    return static_cast<quint64>(static_cast<quint32>(row)) << 32 | static_cast<quint32>(col);
-}
-
 TStringGrid* GridOf(const QWidget* widget) {
     return dynamic_cast<TStringGrid*>(TControl::OfWidget(widget));
 }
@@ -232,7 +228,7 @@ QAccessibleInterface* GridAccessible::Cell(int col, int row) const {
         DropCellsOutsideTheGrid();
     knownCols_ = grid->ColCount();
     knownRows_ = grid->RowCount();
-    const quint64 key = CellKey(col, row);
+    const QPoint key(col, row);
     if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
         if (QAccessibleInterface* cell = QAccessible::accessibleInterface(*found))
             return cell;
@@ -262,8 +258,8 @@ int GridAccessible::CachedCellCount() const {
 void GridAccessible::DropCellsOutsideTheGrid() const {
     const TStringGrid* grid = Grid();
     for (auto it = cells_.begin(); it != cells_.end();) {
-        const int col = static_cast<int>(it.key() & 0xffffffffU);
-        const int row = static_cast<int>(it.key() >> 32);
+        const int col = it.key().x();
+        const int row = it.key().y();
         if (grid && Inside(*grid, col, row)) {
             ++it;
             continue;
@@ -279,8 +275,8 @@ void GridAccessible::DropCellsOutOfView() {
     if (!grid)
         return;
     for (auto it = cells_.begin(); it != cells_.end();) {
-        const int col = static_cast<int>(it.key() & 0xffffffffU);
-        const int row = static_cast<int>(it.key() >> 32);
+        const int col = it.key().x();
+        const int row = it.key().y();
         const bool kept = Inside(*grid, col, row) &&
                           ((col == grid->Col() && row == grid->Row()) || !grid->CellRect(col, row).IsEmpty());
         if (kept) {

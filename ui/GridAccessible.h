@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QPoint>
 
 // The grid as a table: the scrolling cells, whose column headers are the cells of the fixed rows and
 // whose row headers are the cells of the fixed columns, as in Qt's own table views. The table's rows
@@ -16,7 +17,10 @@
 //
 // Everything is read from the grid's public members when asked; the grid tells of its changes only
 // through accessibility events on its own widget, and knows nothing of this class.
-class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+//
+// Qt's cache alone frees interfaces: the destructor stays protected and virtual, as Qt's own are.
+class GridAccessible : public QAccessibleWidget, // NOLINT(cppcoreguidelines-virtual-class-destructor)
+                       public QAccessibleTableInterface {
 public:
     explicit GridAccessible(QWidget* widget);
 
@@ -75,8 +79,8 @@ private:
     void DropCellsOutsideTheGrid() const;
     void DropCellsOutOfView();
 
-    // The cells' interfaces, registered with Qt's cache, by row << 32 | col.
-    mutable QHash<quint64, QAccessible::Id> cells_;
+    // The cells' interfaces, registered with Qt's cache, by (col, row).
+    mutable QHash<QPoint, QAccessible::Id> cells_;
     // The grid's extent when cells were last made: a smaller one has left some of them outside.
     mutable int knownCols_ = 0;
     mutable int knownRows_ = 0;
