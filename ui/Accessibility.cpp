@@ -1,3 +1,4 @@
+// The factory that gives the string grid and the static text their accessible interfaces.
 #include "ui/Accessibility.h"
 
 #include "ui/GridAccessible.h"

@@ -1,3 +1,4 @@
+// The one place the component layer hands its own accessible interfaces to Qt.
 #pragma once
 
 // Makes the controls that draw themselves, the string grid and the static text, known to assistive

@@ -1,3 +1,4 @@
+// The static text's accessible interface: its name, and a press that runs as a click does.
 #include "ui/StaticTextAccessible.h"
 
 #include "ui/StaticText.h"

@@ -1,3 +1,4 @@
+// The static text as assistive technology sees it.
 #pragma once
 
 #include <QAccessibleWidget>
