@@ -383,10 +383,12 @@ void AnnounceCurrentCell(const TStringGrid& grid, QPoint oldCurrent, const TGrid
 
 // A reader keeps each cell's showing state and speaks no cell it holds as hidden, so every cell
 // that a scroll brought into view or took out of it is told of, the fixed ones of the scrolled
-// lines included. The bridge to the desktop's bus sends one signal per cell whatever the event, so
-// there is nothing to gain from a batch; a scroll tells of at most two views' worth of cells.
+// lines included. Qt's bridge to the desktop's bus turns only ObjectShow and ObjectHide into a
+// change of showing, one object per event (a state change of offscreen or invisible goes nowhere),
+// so there is no batch to send; a scroll tells of at most two views' worth of cells.
 void AnnounceScroll(const TStringGrid& grid, const Axis& cols, const Axis& rows, QPoint oldTopLeft) {
-    if (!QAccessible::isActive() || !grid.Widget())
+    // Every cell of a hidden grid is hidden, wherever it lies.
+    if (!QAccessible::isActive() || !grid.Widget() || !grid.Widget()->isVisible())
         return;
     Axis oldCols = cols;
     oldCols.first = oldTopLeft.x();
