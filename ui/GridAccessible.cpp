@@ -288,7 +288,7 @@ void GridAccessible::DropCellsOutOfView() {
     }
     cells_.squeeze();
     // A view of many small cells keeps more than the limit; dropping again only once the kept ones
-    // have doubled keeps the work per cell made constant.
+    // have doubled keeps the work of dropping constant for each cell made.
     dropAt_ = std::max<qsizetype>(CellCacheLimit, 2 * cells_.size());
 }
 
