@@ -161,6 +161,21 @@ def find(root, role, name):
     )
 
 
+def x_windows(x, pid):
+    """The X windows of the process, found by _NET_WM_PID among the root's children and theirs:
+    weston's window manager puts each top-level window into a frame window of its own."""
+    from Xlib import Xatom
+
+    pid_atom = x.intern_atom("_NET_WM_PID")
+    frames = x.screen().root.query_tree().children
+    found = []
+    for window in frames + [child for frame in frames for child in frame.query_tree().children]:
+        owner = window.get_full_property(pid_atom, Xatom.CARDINAL)
+        if owner and owner.value[0] == pid:
+            found.append(window)
+    return found
+
+
 def form_window(pid):
     """The accessible of the program's window Form1, once the bus knows it."""
     import pyatspi
@@ -261,15 +276,8 @@ class WaylandDesktop(unittest.TestCase):
 
         def x_window():
             self.assertIsNone(process.poll(), f"the program ended with exit code {process.returncode}")
-            pid_atom = x.intern_atom("_NET_WM_PID")
-            # weston's window manager puts each top-level window into a frame window of its own
-            frames = x.screen().root.query_tree().children
-            for child in frames + [c for frame in frames for c in frame.query_tree().children]:
-                pid = child.get_full_property(pid_atom, Xatom.CARDINAL)
-                if pid and pid.value[0] == process.pid and child.get_wm_name() == "Form1":
-                    if child.get_attributes().map_state == X.IsViewable:
-                        return child
-            return None
+            shown = [w for w in x_windows(x, process.pid) if w.get_attributes().map_state == X.IsViewable]
+            return next((w for w in shown if w.get_wm_name() == "Form1"), None)
 
         # an X client: the window is Xwayland's, not a Wayland surface of its own
         window = wait_until(x_window, "Form1 as an X window of Xwayland")
@@ -303,12 +311,17 @@ class WaylandDesktop(unittest.TestCase):
     ):
         import pyatspi
 
-        # without DISPLAY, so that nothing of it can go through Xwayland
-        process = self.start(QT_QPA_PLATFORM="wayland")
+        from Xlib import display
+
+        # DISPLAY is set as on any Wayland desktop: the platform asked for wins over XWayland
+        process = self.start(QT_QPA_PLATFORM="wayland", DISPLAY=self.weston.display)
         form = self.wait_form(process)
         wait_until(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
         self.add_city(form, "3", "Oslo")
         self.wait_city(form, 3, "Oslo")
+        x = display.Display(self.weston.display)
+        self.addCleanup(x.close)
+        self.assertEqual(x_windows(x, process.pid), [], "the program made X windows on Xwayland")
 
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=WAIT_SECONDS), 0)
