@@ -26,7 +26,7 @@ COPYRIGHT = "share/doc/citygrid/copyright"
 CHANGELOG = "share/doc/citygrid/changelog.Debian.gz"
 LINTIAN_OVERRIDES = "share/lintian/overrides/citygrid"
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-# what the manual page must tell: the variables the program honours through Qt, and its exit codes
+# what the manual page must name: the variables the program honours through Qt, and XWayland
 MANUAL_NAMES = [
     "DISPLAY",
     "WAYLAND_DISPLAY",
@@ -37,23 +37,18 @@ MANUAL_NAMES = [
 ]
 
 
-def run(*argv, cwd=None, env=None):
+def run_both(*argv, cwd=None, env=None):
+    """Standard output and standard error of a command that must succeed."""
     done = subprocess.run(
         argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120
     )
     if done.returncode != 0:
         raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")
-    return done.stdout
-
-
-def run_both(*argv, env=None):
-    """Standard output and standard error of a command that must succeed."""
-    done = subprocess.run(
-        argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120
-    )
-    if done.returncode != 0:
-        raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")
     return done.stdout, done.stderr
+
+
+def run(*argv, cwd=None, env=None):
+    return run_both(*argv, cwd=cwd, env=env)[0]
 
 
 def copyright_stanzas(path):
@@ -158,8 +153,10 @@ class Installed(FormCase):
         self.assertTrue(all(len(line) <= 80 for line in text.splitlines()))
         for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "WAYLAND", "EXIT STATUS"]:
             self.assertRegex(text, rf"(?m)^{section}$")
+        # man breaks long words at the line's end with a hyphen (U+2010)
+        joined = re.sub("\u2010\n\\s+", "", text)
         for name in MANUAL_NAMES:
-            self.assertIn(name, text)
+            self.assertIn(name, joined)
         exit_status = text.split("\nEXIT STATUS\n", 1)[1]
         self.assertRegex(exit_status, r"(?m)^\s+0\n\s+The window was closed")
         self.assertRegex(exit_status, r"(?m)^\s+1\n\s+No display could be opened")
