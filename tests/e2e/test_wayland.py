@@ -1,7 +1,7 @@
 """The program on a Wayland desktop, with a headless weston and its XWayland module standing in for
 the session. Started as a Wayland desktop starts programs (WAYLAND_DISPLAY, DISPLAY for XWayland,
 XDG_SESSION_TYPE=wayland), the program goes through XWayland as an X client; with
-QT_QPA_PLATFORM=wayland and no DISPLAY it is a native Wayland client. A headless compositor has no
+QT_QPA_PLATFORM=wayland it is a native Wayland client, DISPLAY or not. A headless compositor has no
 seat, so both are driven through the accessibility bus, as a screen reader drives the program, and
 the grid is read through it too.
 
