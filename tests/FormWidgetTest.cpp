@@ -292,7 +292,7 @@ TEST_F(Form1Test, WindowShowsTheProgramsIconAndTheDesktopKnowsTheProgram) {
     const QIcon icon = form->Widget()->windowIcon();
     EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32), expected);
     EXPECT_EQ(QGuiApplication::applicationName(), Application->Title());
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("citygrid"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.example.citygrid"));
 }
 
 struct ScrollCase {

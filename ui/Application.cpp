@@ -99,6 +99,15 @@ std::optional<QString> MissingDisplay(int argc, char** argv) {
                                        : QStringLiteral("DISPLAY"));
 }
 
+// Wayland lets no client place its window, so there the window could not open at its designed place.
+// Qt itself picks native Wayland whenever its Wayland plugin is installed; where the session offers
+// XWayland (DISPLAY is set, as Wayland desktops set it), the program goes through it instead, unless
+// a platform was asked for.
+void PreferXWayland(int argc, char** argv) {
+    if (PlatformChoice(argc, argv).isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 // While the Qt application is made, a fatal message is the platform plugin failing to open the
 // display: said plainly, and exit code 1 instead of Qt's abort.
 QtMessageHandler previousMessageHandler = nullptr;
@@ -194,6 +203,7 @@ void TApplication::Initialize(int& argc, char** argv) {
         PrintError(NoDisplayText(*missing));
         std::exit(1);
     }
+    PreferXWayland(argc, argv);
     std::thread fontConfiguration = ReadFontConfigurationAside();
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
@@ -203,7 +213,7 @@ void TApplication::Initialize(int& argc, char** argv) {
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
     QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
-    QGuiApplication::setDesktopFileName(QStringLiteral("citygrid"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.citygrid"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
