@@ -32,9 +32,8 @@ namespace {
 // Cells 64 x 24, each followed by a 1-pixel grid line.
 constexpr int kColStep = 65;
 constexpr int kRowStep = 25;
-// Rows of every grid that hold texts: the first ones, and a band about the middle, where the scrolls
-// run; more rows of a million would only fill memory without being drawn.
-constexpr int kFirstRows = 1000;
+// Rows of every grid that hold texts: the heading row and a band about the middle, where the
+// benchmarks run; more rows of a million would only fill memory without being drawn.
 constexpr int kBandRows = 64;
 // Under callgrind each benchmark runs this many iterations, once.
 constexpr int kCountedIterations = 20;
@@ -43,13 +42,14 @@ QString Text(int col, int row) {
     return QStringLiteral("City %1.%2").arg(col).arg(row);
 }
 
-// The two top rows a one-row scroll goes between, down and back up: about the middle of the rows.
+// Where the benchmarks show the rows, about their middle: the top row of a full repaint, and of the two
+// a one-row scroll goes between, down and back up, the lower one.
 int ScrollTop(int rowCount) {
     return std::max(2, rowCount / 2);
 }
 
 bool HoldsText(int row, int rowCount) {
-    return row < kFirstRows || std::abs(row - ScrollTop(rowCount)) < kBandRows;
+    return row == 0 || std::abs(row - ScrollTop(rowCount)) < kBandRows;
 }
 
 // The paint passes of a window, each one update request.
@@ -179,7 +179,8 @@ private:
 class CountingDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         ++drawn;
         QStyledItemDelegate::paint(painter, option, index);
     }
@@ -284,14 +285,20 @@ private:
 };
 
 // Every widget of the grid or the table (frame, bars, the fixed parts, the cells) drawn whole in one
-// paint pass, as when the window is uncovered.
+// paint pass, as when the window is uncovered, with the rows in view that the scroll shows.
 void FullRepaint(benchmark::State& state, Kind kind) {
     const std::unique_ptr<Shown> shown = Make(kind, state);
+    const int top = ScrollTop(static_cast<int>(state.range(3)));
+    shown->SetTopRow(top);
+    if (shown->TopRow() != top) {
+        state.SkipWithError("the view cannot be scrolled to the rows it should show");
+        return;
+    }
     QAbstractScrollArea* area = shown->Area();
     const QList<QWidget*> widgets = area->findChildren<QWidget*>() << area;
     shown->TakeDrawn();
     Counted counted("FullRepaint", kind, state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         counted.Start();
         for (QWidget* widget : widgets)
             widget->update();
@@ -322,7 +329,7 @@ void ScrollOneRow(benchmark::State& state, Kind kind) {
     }
     shown->TakeDrawn();
     Counted counted("ScrollOneRow", kind, state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const int from = shown->TopRow();
         const bool up = from == top;
         counted.Start();
@@ -357,7 +364,7 @@ BENCHMARK_CAPTURE(ScrollOneRow, qtablewidget, Kind::Peer)->Apply(Sizes);
 
 long long HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
 }
 
 // The heap taken by one city in a row of an empty grid: the same for row 0 and the store's last row,
@@ -369,9 +376,10 @@ void StoreOneRow(benchmark::State& state) {
     const QString name = QStringLiteral("Paris");
     TObject label;
     double bytes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<TStringGrid>> empty;
+        empty.reserve(grids);
         for (int i = 0; i < grids; ++i)
             empty.push_back(std::make_unique<TStringGrid>(nullptr));
         const long long before = HeapInUse();

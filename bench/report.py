@@ -180,12 +180,14 @@ def grid_against_peer(bench, counts):
             grid_count = per_iteration(counts, f"{base}/citygrid/{size}")
             peer_count = per_iteration(counts, f"{base}/qtablewidget/{size}")
             counted = grid_count is not None and peer_count is not None
-            ratio = seconds_of(grid) / seconds_of(peer)
+            # CPU time: both run on this one thread, and on a shared machine wall time also counts the
+            # time it waited for a processor.
+            ratio = grid["cpu_time"] / peer["cpu_time"]
             lines.append(
                 row(
-                    f"{text}, {size_text}: time (mean)",
-                    time_text(grid["real_time"], grid["time_unit"]),
-                    time_text(peer["real_time"], peer["time_unit"]),
+                    f"{text}, {size_text}: CPU time (mean)",
+                    time_text(grid["cpu_time"], grid["time_unit"]),
+                    time_text(peer["cpu_time"], peer["time_unit"]),
                     f"{ratio:.2f}x",
                     "" if counted else target,
                     "" if counted else met(holds(ratio)),
