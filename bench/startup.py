@@ -406,11 +406,18 @@ def main():
     parser.add_argument("--timeout", type=float, default=20.0)
     parser.add_argument("--wm", action="store_true", help="run openbox as window manager")
     parser.add_argument("--shots", help="folder for a screenshot of the last run of each")
+    parser.add_argument(
+        "--no-bus", action="store_true", help="no session bus: each Qt start looks for one itself"
+    )
     parser.add_argument("--json", action="store_true", help="print JSON instead of table rows")
     args = parser.parse_args()
     if args.runs < 10:
         parser.error("--runs must be at least 10")
-    for tool in ("Xvfb", "xdotool", "import", "dbus-daemon") + (("openbox",) if args.wm else ()):
+    for tool in (
+        ("Xvfb", "xdotool", "import")
+        + (("openbox",) if args.wm else ())
+        + (() if args.no_bus else ("dbus-daemon",))
+    ):
         if not shutil.which(tool):
             sys.exit(f"startup.py: {tool} is missing; run scripts/bootstrap")
 
@@ -432,9 +439,12 @@ def main():
     os.chmod(runtime, 0o700)
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
     env.update(DISPLAY=display_name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+    # Only the bus started here, or none at all: never one the caller happens to have.
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     bus = None
     try:
-        env["DBUS_SESSION_BUS_ADDRESS"], bus = start_bus(runtime)
+        if not args.no_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"], bus = start_bus(runtime)
         display = Display(display_name)
         # One untimed run of each first: it loads the files they read into the page cache.
         for program in programs:
