@@ -1,7 +1,7 @@
 // The grid alone, side by side in one run with its plain Qt peer: a QTableWidget of the same size,
 // cell sizes and texts, set up as a Qt developer would plainly write it. Both are timed, and under
-// callgrind (bench/run --instructions) the instructions of each iteration's measured part are counted
-// and dumped, labelled with the benchmark's name and the iterations counted.
+// callgrind (as bench/run runs them a second time) the instructions of each iteration's measured part
+// are counted and dumped, labelled with the benchmark's name and the iterations counted.
 #include "ui/StringGrid.h"
 
 #include <QAbstractScrollArea>
@@ -42,8 +42,8 @@ QString Text(int col, int row) {
     return QStringLiteral("City %1.%2").arg(col).arg(row);
 }
 
-// Where the benchmarks show the rows, about their middle: the top row of a full repaint, and of the two
-// a one-row scroll goes between, down and back up, the lower one.
+// The top row while the benchmarks run, about the middle of the rows: a full repaint shows it, and a
+// one-row scroll goes up from it and back down to it.
 int ScrollTop(int rowCount) {
     return std::max(2, rowCount / 2);
 }
