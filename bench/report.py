@@ -3,6 +3,10 @@
 machine it was measured on above it.
 
 usage: report.py [--startup STARTUP.json] [--callgrind DUMP...] -- BENCHMARK.json...
+
+The second column is citygrid's figure, the third that of the plain Qt program it is held against:
+the bare window, the bare window with text and the plain Qt form at start-up, the QTableWidget peer
+for the grid alone.
 """
 
 import argparse
@@ -30,8 +34,9 @@ def qt_version(contexts):
         if context.get("qt_version"):
             return context["qt_version"]
     try:
-        return subprocess.run(["pkg-config", "--modversion", "Qt6Core"], capture_output=True,
-                              text=True, check=True).stdout.strip()
+        return subprocess.run(
+            ["pkg-config", "--modversion", "Qt6Core"], capture_output=True, text=True, check=True
+        ).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
         return "unknown"
 
@@ -80,9 +85,11 @@ class Benchmarks:
                 self.entries.append(entry)
         self.used = set()
 
-    def find(self, base, aggregate=None):
+    def find(self, base, aggregate=None, source=None):
         """The entry of the benchmark whose name starts with base (before its '/...' arguments)."""
         for i, entry in enumerate(self.entries):
+            if source is not None and entry["source"] != source:
+                continue
             name = entry.get("run_name", entry["name"])
             if name != base and not name.startswith(base + "/"):
                 continue
@@ -101,8 +108,9 @@ class Benchmarks:
                 self.used.add(i)
 
     def rest(self):
-        return [e for i, e in enumerate(self.entries) if i not in self.used
-                and e.get("run_type") != "aggregate"]
+        return [
+            e for i, e in enumerate(self.entries) if i not in self.used and e.get("run_type") != "aggregate"
+        ]
 
 
 def instruction_counts(files):
@@ -114,7 +122,7 @@ def instruction_counts(files):
             for line in dump:
                 prefix = "desc: Trigger: Client Request: "
                 if line.startswith(prefix):
-                    label = line[len(prefix):].strip()
+                    label = line[len(prefix) :].strip()
                 elif line.startswith("totals:"):
                     total = int(line.split()[1])
         if label and total is not None:
@@ -122,89 +130,282 @@ def instruction_counts(files):
     return counts
 
 
+def per_iteration(counts, base):
+    """The instructions per iteration of the benchmark dumped as 'BASE per N', or None."""
+    for label, total in counts.items():
+        name, _, iterations = label.rpartition(" per ")
+        if name == base and iterations.isdigit() and int(iterations) > 0:
+            return total / int(iterations)
+    return None
+
+
+def millions(count):
+    return f"{count / 1e6:.2f} M"
+
+
 def row(*cells):
     return "| " + " | ".join(cells) + " |"
+
+
+GRID_SIZES = (
+    ("320/120", "320 x 120, the form's grid of 5 x 5 cells"),
+    ("1280/960", "1280 x 960, 21 columns and 1,000,000 rows"),
+)
+
+
+def grid_against_peer(bench, counts):
+    """Rows of the grid alone against its QTableWidget peer: a full repaint, whose lead the grid
+    keeps, and a one-row scroll, which costs at most what the peer's does. The targets are judged on
+    the instruction counts where there are any, for a busy machine disturbs the times."""
+    lines = []
+    for base, text, target, holds in (
+        (
+            "FullRepaint",
+            "Full repaint of the grid alone (frame, bars, fixed cells, cells)",
+            "< 1x",
+            lambda ratio: ratio < 1,
+        ),
+        (
+            "ScrollOneRow",
+            "One-row scroll of the grid alone, with its paint",
+            "<= 1x",
+            lambda ratio: ratio <= 1,
+        ),
+    ):
+        for size, size_text in GRID_SIZES:
+            grid = bench.find(f"{base}/citygrid/{size}", source="grid_bench")
+            peer = bench.find(f"{base}/qtablewidget/{size}", source="grid_bench")
+            if not grid or not peer:
+                continue
+            grid_count = per_iteration(counts, f"{base}/citygrid/{size}")
+            peer_count = per_iteration(counts, f"{base}/qtablewidget/{size}")
+            counted = grid_count is not None and peer_count is not None
+            # CPU time: both run on this one thread, and on a shared machine wall time also counts the
+            # time it waited for a processor.
+            ratio = grid["cpu_time"] / peer["cpu_time"]
+            lines.append(
+                row(
+                    f"{text}, {size_text}: CPU time (mean)",
+                    time_text(grid["cpu_time"], grid["time_unit"]),
+                    time_text(peer["cpu_time"], peer["time_unit"]),
+                    f"{ratio:.2f}x",
+                    "" if counted else target,
+                    "" if counted else met(holds(ratio)),
+                )
+            )
+            if counted:
+                ratio = grid_count / peer_count
+                lines.append(
+                    row(
+                        "… instructions (callgrind)",
+                        millions(grid_count),
+                        millions(peer_count),
+                        f"{ratio:.2f}x",
+                        target,
+                        met(holds(ratio)),
+                    )
+                )
+            if "cells" in grid and "cells" in peer:
+                lines.append(
+                    row(
+                        "… cells drawn (the peer's without its header sections)",
+                        f"{grid['cells']:.0f}",
+                        f"{peer['cells']:.0f}",
+                        "",
+                        "",
+                        "",
+                    )
+                )
+    return lines
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--startup")
-    parser.add_argument("--callgrind", nargs="*", default=[],
-                        help="callgrind dumps of the additions' first and last 10,000")
+    parser.add_argument(
+        "--callgrind", nargs="*", default=[], help="callgrind dumps of the additions' first and last 10,000"
+    )
     parser.add_argument("benchmarks", nargs="*")
     args = parser.parse_args()
     bench = Benchmarks(args.benchmarks)
-    lines = [row("Measure", "citygrid", "Floor", "Ratio or difference", "Target", "Met"),
-             row(*["---"] * 6)]
+    lines = [
+        row("Measure", "citygrid", "Plain Qt", "Ratio or difference", "Target", "Met"),
+        row(*["---"] * 6),
+    ]
 
     if args.startup:
         with open(args.startup) as f:
             s = json.load(f)
-        lines.append(row(f"Start-up, exec to the painted window (median of {s['runs']} runs each, "
-                         "alternating)",
-                         f"{s['citygrid_ms']:.1f} ms", f"{s['floor_ms']:.1f} ms",
-                         f"{s['ratio_floor']:.3f}x", "<= 1.15x", met(s["ratio_floor"] <= 1.15)))
-        lines.append(row("… against the floor showing one line of text", "",
-                         f"{s['floor_text_ms']:.1f} ms", f"{s['ratio_floor_text']:.3f}x", "", ""))
-        lines.append(row("Peak resident memory at start-up (VmHWM, median)",
-                         f"{s['citygrid_peak_kib'] / MIB:.2f} MiB",
-                         f"{s['floor_peak_kib'] / MIB:.2f} MiB",
-                         f"{s['peak_diff_floor_kib'] / MIB:+.2f} MiB", "<= +3 MiB",
-                         met(s["peak_diff_floor_kib"] <= 3 * MIB)))
-        lines.append(row("… against the floor showing one line of text", "",
-                         f"{s['floor_text_peak_kib'] / MIB:.2f} MiB",
-                         f"{s['peak_diff_floor_text_kib'] / MIB:+.2f} MiB", "", ""))
+        lines.append(
+            row(
+                f"Start-up, exec to the painted window (median of {s['runs']} runs each, " "alternating)",
+                f"{s['citygrid_ms']:.1f} ms",
+                f"{s['floor_ms']:.1f} ms",
+                f"{s['ratio_floor']:.3f}x",
+                "<= 1.15x",
+                met(s["ratio_floor"] <= 1.15),
+            )
+        )
+        lines.append(
+            row(
+                "… against the floor showing one line of text",
+                "",
+                f"{s['floor_text_ms']:.1f} ms",
+                f"{s['ratio_floor_text']:.3f}x",
+                "",
+                "",
+            )
+        )
+        lines.append(
+            row(
+                "Peak resident memory at start-up (VmHWM, median)",
+                f"{s['citygrid_peak_kib'] / MIB:.2f} MiB",
+                f"{s['floor_peak_kib'] / MIB:.2f} MiB",
+                f"{s['peak_diff_floor_kib'] / MIB:+.2f} MiB",
+                "<= +3 MiB",
+                met(s["peak_diff_floor_kib"] <= 3 * MIB),
+            )
+        )
+        lines.append(
+            row(
+                "… against the floor showing one line of text",
+                "",
+                f"{s['floor_text_peak_kib'] / MIB:.2f} MiB",
+                f"{s['peak_diff_floor_text_kib'] / MIB:+.2f} MiB",
+                "",
+                "",
+            )
+        )
+        if "plain_form_ms" in s:
+            lines.insert(
+                4,
+                row(
+                    "… against the plain Qt form (QLineEdits, QPushButton, QTableWidget)",
+                    "",
+                    f"{s['plain_form_ms']:.1f} ms",
+                    f"{s['ratio_plain_form']:.3f}x",
+                    "",
+                    "",
+                ),
+            )
+            lines.append(
+                row(
+                    "… against the plain Qt form",
+                    "",
+                    f"{s['plain_form_peak_kib'] / MIB:.2f} MiB",
+                    f"{s['peak_diff_plain_form_kib'] / MIB:+.2f} MiB",
+                    "",
+                    "",
+                )
+            )
 
     click = bench.find("ClickToPaintedLabel", "median")
     if click:
         p99 = bench.find("ClickToPaintedLabel", "p99")
         bench.mark_family("ClickToPaintedLabel")
         repeats = click.get("repetitions", "")
-        lines.append(row(f"Click of Add_City to its label painted on its cell, median of "
-                         f"{repeats} clicks", time_text(click["real_time"], click["time_unit"]),
-                         "", "", "< 1 ms", met(seconds_of(click) < 1e-3)))
+        lines.append(
+            row(
+                f"Click of Add_City to its label painted on its cell, median of " f"{repeats} clicks",
+                time_text(click["real_time"], click["time_unit"]),
+                "",
+                "",
+                "< 1 ms",
+                met(seconds_of(click) < 1e-3),
+            )
+        )
         if p99:
-            lines.append(row("… 99th percentile", time_text(p99["real_time"], p99["time_unit"]),
-                             "", "", "", ""))
+            lines.append(
+                row("… 99th percentile", time_text(p99["real_time"], p99["time_unit"]), "", "", "", "")
+            )
 
-    for base, text in (("RepaintForm", "Full repaint of the form"),
-                       ("RepaintGrid", "Full repaint of the grid"),
-                       ("ScrollOneRow", "One-row scroll of the grid (a click on its arrow), "
-                                        "repainted, labels following, mean")):
-        entry = bench.find(base)
+    for base, text in (
+        ("RepaintForm", "Full repaint of the form"),
+        ("RepaintGrid", "Full repaint of the grid"),
+        (
+            "ScrollOneRow",
+            "One-row scroll of the grid (a click on its arrow), " "repainted, labels following, mean",
+        ),
+    ):
+        entry = bench.find(base, source="form_bench")
         if entry:
-            lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "",
-                             ""))
+            lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
 
     counts = instruction_counts(args.callgrind)
+    lines.extend(grid_against_peer(bench, counts))
     for base, text, kind in (
-            ("Additions/succeeded", "successful additions, rows 1 to 4 in turn", "successful"),
-            ("Additions/failed", "failed additions (abc, -1, 0, 5 in turn)", "failed")):
+        ("Additions/succeeded", "successful additions, rows 1 to 4 in turn", "successful"),
+        ("Additions/failed", "failed additions (abc, -1, 0, 5 in turn)", "failed"),
+    ):
         entry = bench.find(base)
         if not entry:
             continue
         cpu_ratio = entry["last_10k_cpu_us"] / entry["first_10k_cpu_us"]
         wall_ratio = entry["last_10k_us"] / entry["first_10k_us"]
         growth = entry["rss_after_all_kib"] - entry["rss_after_100_kib"]
-        lines.append(row(f"100,000 {text}: time per addition (click and paints), first 10,000",
-                         f"{entry['first_10k_cpu_us']:.1f} µs CPU, {entry['first_10k_us']:.1f} µs "
-                         "wall", "", "", "", ""))
-        lines.append(row("… last 10,000",
-                         f"{entry['last_10k_cpu_us']:.1f} µs CPU, {entry['last_10k_us']:.1f} µs wall",
-                         "", f"{cpu_ratio:.3f}x the first (wall {wall_ratio:.3f}x)",
-                         "<= 1.1x (CPU)", met(cpu_ratio <= 1.1)))
-        lines.append(row("… resident memory (VmRSS) after the first 100",
-                         f"{entry['rss_after_100_kib'] / MIB:.2f} MiB", "", "", "", ""))
-        lines.append(row("… resident memory after all 100,000",
-                         f"{entry['rss_after_all_kib'] / MIB:.2f} MiB", "",
-                         f"{growth:+.0f} KiB", "<= +1024 KiB", met(growth <= 1024)))
+        lines.append(
+            row(
+                f"100,000 {text}: time per addition (click and paints), first 10,000",
+                f"{entry['first_10k_cpu_us']:.1f} µs CPU, {entry['first_10k_us']:.1f} µs " "wall",
+                "",
+                "",
+                "",
+                "",
+            )
+        )
+        lines.append(
+            row(
+                "… last 10,000",
+                f"{entry['last_10k_cpu_us']:.1f} µs CPU, {entry['last_10k_us']:.1f} µs wall",
+                "",
+                f"{cpu_ratio:.3f}x the first (wall {wall_ratio:.3f}x)",
+                "<= 1.1x (CPU)",
+                met(cpu_ratio <= 1.1),
+            )
+        )
+        lines.append(
+            row(
+                "… resident memory (VmRSS) after the first 100",
+                f"{entry['rss_after_100_kib'] / MIB:.2f} MiB",
+                "",
+                "",
+                "",
+                "",
+            )
+        )
+        lines.append(
+            row(
+                "… resident memory after all 100,000",
+                f"{entry['rss_after_all_kib'] / MIB:.2f} MiB",
+                "",
+                f"{growth:+.0f} KiB",
+                "<= +1024 KiB",
+                met(growth <= 1024),
+            )
+        )
         first = counts.get(f"first 10,000 {kind} additions")
         last = counts.get(f"last 10,000 {kind} additions")
         if first and last:
-            lines.append(row("… instructions per addition (callgrind), first 10,000",
-                             f"{first / 10000:,.0f}", "", "", "", ""))
-            lines.append(row("… instructions per addition, last 10,000", f"{last / 10000:,.0f}", "",
-                             f"{last / first:.4f}x the first", "<= 1.1x", met(last / first <= 1.1)))
+            lines.append(
+                row(
+                    "… instructions per addition (callgrind), first 10,000",
+                    f"{first / 10000:,.0f}",
+                    "",
+                    "",
+                    "",
+                    "",
+                )
+            )
+            lines.append(
+                row(
+                    "… instructions per addition, last 10,000",
+                    f"{last / 10000:,.0f}",
+                    "",
+                    f"{last / first:.4f}x the first",
+                    "<= 1.1x",
+                    met(last / first <= 1.1),
+                )
+            )
 
     # The other benchmarks (of the grid alone, for instance), with what they count per iteration.
     for entry in bench.rest():
@@ -212,8 +413,10 @@ def main():
         text = f"{entry['source']}: {entry['name']}" + (f" ({counted})" if counted else "")
         lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
 
-    print(f"Measured on {os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, Qt {qt_version(bench.contexts)}; in-process figures on the offscreen "
-          f"platform, start-up under Xvfb.")
+    print(
+        f"Measured on {os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, "
+        f"Qt {qt_version(bench.contexts)}; in-process figures on the offscreen platform, start-up under Xvfb."
+    )
     print()
     print("\n".join(lines))
 
