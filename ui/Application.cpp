@@ -56,6 +56,14 @@ public:
     }
 };
 
+// Set once exit() has begun: the handlers registered with atexit run before the destructors of
+// statics made earlier, such as the application object.
+bool processEnding = false;
+
+extern "C" void MarkProcessEnding() {
+    processEnding = true;
+}
+
 void PrintError(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
@@ -166,7 +174,16 @@ TApplication::TApplication()
     : TComponent(nullptr)
     , title_(TitleFromPath(ExecutablePath())) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+    // A process that ends with exit() while Qt still runs (Qt's own way out when the display goes
+    // away) has freed Qt's statics by now, before this static object: freeing a widget would reach
+    // into them. What the components hold goes with the process.
+    if (processEnding && qtApplication_) {
+        AbandonComponents();
+        return;
+    }
+    Shutdown();
+}
 
 QString TApplication::ExecutablePath() {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -194,6 +211,8 @@ void TApplication::Initialize(int& argc, char** argv) {
         PrintError(NoDisplayText(*missing));
         std::exit(1);
     }
+    static const bool markedAtExit = std::atexit(MarkProcessEnding) == 0;
+    Q_UNUSED(markedAtExit);
     std::thread fontConfiguration = ReadFontConfigurationAside();
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
@@ -274,15 +293,20 @@ int TApplication::Run() {
         if (!terminated_)
             QApplication::exec();
     }
-    Teardown();
+    Shutdown();
     return startupFailed_ ? 1 : 0;
 }
 
-void TApplication::Teardown() {
-    // Newest first: every city label, then the main form with its controls.
-    DestroyComponents();
+void TApplication::Shutdown() {
+    FreeComponents();
     delete qtApplication_;
     qtApplication_ = nullptr;
+}
+
+void TApplication::FreeComponents(int keep) {
+    // Each delete takes the component out of the list.
+    while (ComponentCount() > qMax(keep, 0))
+        delete Components(ComponentCount() - 1);
 }
 
 void TApplication::Terminate() {

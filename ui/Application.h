@@ -13,7 +13,7 @@ class TForm;
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 
 // The one application object: owner of the main form and of every component made with it as owner,
-// which it frees at the end of Run, last made first.
+// which it frees at its shutdown, last made first.
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -33,10 +33,16 @@ public:
                        [&reference] { reference = nullptr; });
     }
 
-    // Shows the main form, runs the event loop until Terminate, frees the owned components newest
-    // first and returns the process's exit code: 0 after a normal close, 1 after a start-up failure,
-    // in which case nothing is shown.
+    // Shows the main form, runs the event loop until Terminate, shuts down and returns the process's
+    // exit code: 0 after a normal close, 1 after a start-up failure, in which case nothing is shown.
     int Run();
+    // The end of the program, in its one order: the owned components newest first (every city label,
+    // then the main form with its controls), then the Qt application. Run ends with it and the
+    // destructor calls it; once done it finds nothing left to do.
+    void Shutdown();
+    // The first step of Shutdown alone, for code that lets the Qt application go on: the owned
+    // components made after the first keep, newest first.
+    void FreeComponents(int keep = 0);
     // Ends the event loop, nested loops of open boxes included. Closing the main form, SIGTERM, SIGINT
     // and SIGHUP all come here.
     void Terminate();
@@ -68,7 +74,6 @@ private:
     void ShowReport(const QString& message);
     void FormDestroyed(TForm* form);
     void InstallSignalHandlers();
-    void Teardown();
 
     QString title_;
     TForm* mainForm_ = nullptr;

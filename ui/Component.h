@@ -33,6 +33,9 @@ protected:
     // Frees the owned components now, newest first. Derived destructors call it while the derived
     // object is still whole; ~TComponent calls it again, finding nothing left.
     void DestroyComponents();
+    // Forgets the owned components without freeing them, for a process that ends while what they
+    // hold can no longer be freed safely.
+    void AbandonComponents() { components_.clear(); }
 
     [[noreturn]] void ThrowUnknownProperty(const QString& name) const;
     [[noreturn]] void ThrowBadValue(const QString& name, const char* expected) const;

@@ -98,8 +98,7 @@ void TearDown() {
     delete closer;
     closer = nullptr;
     Application->OnException = nullptr;
-    Application->Terminate();
-    Application->Run();
+    Application->Shutdown();
 }
 
 } // namespace
