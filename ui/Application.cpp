@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
+#include "ui/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,10 +72,10 @@ void PrintError(const QString& text) {
 }
 
 QString NoDisplayText(const QString& what) {
-    return QStringLiteral("citygrid: %1\n"
-                          "citygrid needs a display. Without one, run it under a virtual X server: "
-                          "xvfb-run -a citygrid")
-        .arg(what);
+    return QStringLiteral("%1: %2\n"
+                          "%1 needs a display. Without one, run it under a virtual X server: "
+                          "xvfb-run -a %1")
+        .arg(QString::fromUtf8(ProgramIdentity.name), what);
 }
 
 // The platforms Qt will try, in its order of choice: -platform on the command line, else
@@ -157,7 +158,7 @@ QString ClassNameOf(const std::exception& failure) {
 // image format plugin to ask whether it knows the file: start-up would pay for that in time and in
 // memory (about 0.5 ms and 250 KiB here).
 QImage ReadIcon() {
-    QImageReader reader(QStringLiteral(":/icons/citygrid.png"), "png");
+    QImageReader reader(QString::fromUtf8(ProgramIdentity.iconResource), "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
@@ -166,9 +167,14 @@ QImage ReadIcon() {
 
 TApplication* Application = &theApplication;
 
-void HandleHandlerFailure(std::exception_ptr failure) noexcept {
+namespace {
+
+// The failure sink of the controls, once the application runs: its error report.
+void ReportHandlerFailure(std::exception_ptr failure) noexcept {
     Application->HandleException(failure);
 }
+
+} // namespace
 
 TApplication::TApplication()
     : TComponent(nullptr)
@@ -183,6 +189,8 @@ TApplication::~TApplication() {
         return;
     }
     Shutdown();
+    if (this == Application)
+        SetFailureSink(nullptr);
 }
 
 QString TApplication::ExecutablePath() {
@@ -221,18 +229,19 @@ void TApplication::Initialize(int& argc, char** argv) {
         fontConfiguration.join();
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
-    QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
-    QGuiApplication::setDesktopFileName(QStringLiteral("citygrid"));
+    QApplication::setApplicationName(title_.isEmpty() ? QString::fromUtf8(ProgramIdentity.name) : title_);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(ProgramIdentity.desktopFileName));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSignalHandlers();
     InstallControlAccessibility();
+    SetFailureSink(ReportHandlerFailure);
 }
 
 void TApplication::InstallSignalHandlers() {
     if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("citygrid: no pipe for the termination signals");
+        qWarning("%s: no pipe for the termination signals", ProgramIdentity.name);
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qtApplication_);
@@ -255,8 +264,10 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std
     const void* site = __builtin_return_address(0);
     try {
         TForm* form = make();
-        if (!mainForm_)
+        if (!mainForm_) {
             mainForm_ = form;
+            form->SetMainFormEnd({}, [this] { Terminate(); });
+        }
     } catch (const Exception& e) {
         undo();
         ReportStartupFailure(e.ClassName(), e.Message(), site);
@@ -315,8 +326,8 @@ void TApplication::Terminate() {
     QCoreApplication::exit(0);
 }
 
-void TApplication::FormDestroyed(TForm* form) {
-    if (mainForm_ == form)
+void TApplication::Notification(TComponent* component) {
+    if (mainForm_ && static_cast<TComponent*>(mainForm_) == component)
         mainForm_ = nullptr;
 }
 
@@ -346,7 +357,7 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept {
         }
     } catch (...) {
         // The report itself failed; the loop must go on, and the failure is not passed over.
-        std::fputs("citygrid: a failure could not be reported\n", stderr);
+        std::fprintf(stderr, "%s: a failure could not be reported\n", ProgramIdentity.name);
     }
 }
 
@@ -377,9 +388,13 @@ void TApplication::ShowReport(const QString& message) {
 
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    ShowMessageBox(text, QMessageBox::Critical);
+    ShowMessageBox(title_, text, QMessageBox::Critical);
     if (active && active->isVisible())
         active->activateWindow();
     if (focus && focus->isVisible())
         focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ShowMessage(const QString& text) {
+    ShowMessageBox(Application->Title(), text, QMessageBox::NoIcon);
 }

@@ -66,13 +66,13 @@ public:
 
     TExceptionEvent OnException;
 
-private:
-    friend class TForm;
+protected:
+    void Notification(TComponent* component) override;
 
+private:
     void CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo);
     void ReportStartupFailure(const char* className, const QString& message, const void* address);
     void ShowReport(const QString& message);
-    void FormDestroyed(TForm* form);
     void InstallSignalHandlers();
 
     QString title_;
@@ -83,3 +83,6 @@ private:
 };
 
 extern TApplication* Application;
+
+// The layer's message box (ShowMessageBox) captioned with the application's title, with no icon.
+void ShowMessage(const QString& text);

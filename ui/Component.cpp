@@ -37,6 +37,7 @@ void TComponent::RemoveComponent(TComponent* component) {
     Q_ASSERT(it != components_.rend());
     components_.erase(std::next(it).base());
     component->owner_ = nullptr;
+    Notification(component);
 }
 
 QString TComponent::Describe() const {

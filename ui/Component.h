@@ -30,6 +30,10 @@ public:
     virtual void BindEvent(const QString& event, const std::any& handler);
 
 protected:
+    // Told when a component that this one owns leaves it, freed or taken by another owner. It runs
+    // while the leaving component is being destroyed: only its address may be used.
+    virtual void Notification(TComponent* /*component*/) {}
+
     // Frees the owned components now, newest first. Derived destructors call it while the derived
     // object is still whole; ~TComponent calls it again, finding nothing left.
     void DestroyComponents();

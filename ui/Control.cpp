@@ -1,6 +1,7 @@
 #include "ui/Control.h"
 
 #include "core/Format.h"
+#include "ui/Types.h"
 
 #include <QVariant>
 
@@ -8,7 +9,7 @@
 
 namespace {
 // The widget's dynamic property that names its control; it goes with the widget.
-constexpr char ControlProperty[] = "citygridControl";
+constexpr char ControlProperty[] = "TControl";
 } // namespace
 
 TControl::TControl(TComponent* owner, QWidget* widget)
@@ -36,15 +37,13 @@ TControl* TControl::OfWidget(const QObject* widget) {
 void TControl::SetParent(TWinControl* parent) {
     if (parent == parent_)
         return;
-    if (parent_) {
-        auto& siblings = parent_->controls_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    if (parent_)
+        parent_->RemoveControl({}, this);
     parent_ = parent;
     if (!widget_)
         return;
     if (parent_) {
-        parent_->controls_.push_back(this);
+        parent_->InsertControl({}, this);
         const QRect bounds = widget_->geometry();
         // A control put on a parent lies above its siblings, as a newly made window does.
         widget_->setParent(parent_->ClientWidget());
@@ -109,6 +108,14 @@ void TControl::SetTabOrder(int value) {
         parent_->UpdateTabOrder();
 }
 
+void TControl::ChangeScale(int numerator, int denominator) {
+    const int left = MulDiv(Left(), numerator, denominator);
+    const int top = MulDiv(Top(), numerator, denominator);
+    const int right = MulDiv(Left() + Width(), numerator, denominator);
+    const int bottom = MulDiv(Top() + Height(), numerator, denominator);
+    SetBounds(left, top, right - left, bottom - top);
+}
+
 void TControl::SetProperty(const QString& name, const QJsonValue& value) {
     if (name == u"Left")
         SetLeft(IntValue(name, value));
@@ -133,6 +140,10 @@ TWinControl::~TWinControl() {
     // Controls owned elsewhere (the city labels) outlive nothing here: they just lose their parent.
     while (!controls_.empty())
         controls_.back()->SetParent(nullptr);
+}
+
+void TWinControl::RemoveControl(Badge<TControl>, TControl* control) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
 }
 
 TControl* TWinControl::Controls(int index) const {

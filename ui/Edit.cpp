@@ -90,6 +90,16 @@ void TEdit::AdjustHeight() {
         SetHeight(QFontMetrics(Widget()->font()).height() + EdgeAndMargin);
 }
 
+void TEdit::ChangeScale(int numerator, int denominator) {
+    TControl::ChangeScale(numerator, denominator);
+    AdjustHeight();
+}
+
+void TEdit::TabEntered() {
+    if (autoSelect_)
+        SelectAll();
+}
+
 void TEdit::SetProperty(const QString& name, const QJsonValue& value) {
     if (name == u"Text")
         SetText(StringValue(name, value));

@@ -1,7 +1,6 @@
 #include "ui/Form.h"
 
-#include "ui/Application.h"
-#include "ui/Edit.h"
+#include "ui/Types.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -14,14 +13,6 @@
 #include <QWindow>
 
 namespace {
-
-// number * numerator / denominator, rounded to the nearest whole number, halves away from zero.
-int MulDiv(int number, int numerator, int denominator) {
-    Q_ASSERT(denominator > 0);
-    const long long product = static_cast<long long>(number) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
 
 // Keys that no control took stay with the form: the client area scrolls by its scroll bars only.
 class TFormScrollArea : public QScrollArea {
@@ -36,9 +27,9 @@ protected:
 
 // The form's top-level window. It holds the scroll area whose content is the client surface, and it
 // watches the surface's children so that the scrollable extent follows their bounds.
-class TFormWindow : public QWidget {
+class TForm::TWindow : public QWidget {
 public:
-    TFormWindow()
+    TWindow()
         : scrollArea_(new TFormScrollArea(this))
         , surface_(new QWidget) {
         scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -103,10 +94,10 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
-        if (form_ && Application->MainForm() == form_) {
+        if (form_ && form_->mainFormEnd_) {
             // The window stays as it is until shutdown frees it.
             event->ignore();
-            Application->Terminate();
+            form_->mainFormEnd_();
             return;
         }
         QWidget::closeEvent(event);
@@ -161,7 +152,7 @@ private:
 };
 
 TForm::TForm(TComponent* owner)
-    : TWinControl(owner, new TFormWindow) {
+    : TWinControl(owner, new TWindow) {
     Window()->Attach(this);
     // Made hidden; Show shows it.
     TControl::SetVisible(false);
@@ -174,12 +165,11 @@ TForm::~TForm() {
     // Freeing the controls moves and removes widgets; the window must not call back into a form that
     // is half gone.
     Window()->Detach();
-    Application->FormDestroyed(this);
     DestroyComponents();
 }
 
-TFormWindow* TForm::Window() const {
-    return static_cast<TFormWindow*>(Widget());
+TForm::TWindow* TForm::Window() const {
+    return static_cast<TWindow*>(Widget());
 }
 
 QWidget* TForm::ClientWidget() const {
@@ -334,12 +324,11 @@ void TForm::FirstActivation() {
     if (!first)
         return;
     first->Widget()->setFocus(Qt::TabFocusReason);
-    // It may have had the focus already, from Qt's own choice at activation.
-    if (auto* edit = dynamic_cast<TEdit*>(first); edit && edit->AutoSelect())
-        edit->SelectAll();
+    // It may have had the focus already, from Qt's own choice at activation, and then heard of no Tab.
+    first->TabEntered();
 }
 
-void TForm::Loaded() {
+void TForm::Loaded(Badge<TFormReader>) {
     UpdateTabOrder();
     if (scaled_)
         ScaleToDisplay();
@@ -358,18 +347,9 @@ void TForm::ScaleToDisplay() {
     const int measured = QFontMetrics(Widget()->font()).height();
     if (measured == textHeight_)
         return;
-    // Edges, not sizes, so that controls that met keep meeting. The window's own place and size stay.
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* control = Controls(i);
-        const int left = MulDiv(control->Left(), measured, textHeight_);
-        const int top = MulDiv(control->Top(), measured, textHeight_);
-        const int right = MulDiv(control->Left() + control->Width(), measured, textHeight_);
-        const int bottom = MulDiv(control->Top() + control->Height(), measured, textHeight_);
-        control->SetBounds(left, top, right - left, bottom - top);
-        // An edit box's height follows its font instead.
-        if (auto* edit = dynamic_cast<TEdit*>(control))
-            edit->AdjustHeight();
-    }
+    // The controls scale; the window's own place and size stay.
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->ChangeScale(measured, textHeight_);
     textHeight_ = measured;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Badge.h"
 #include "ui/Control.h"
 #include "ui/Graphics.h"
 
@@ -14,8 +15,8 @@
 
 class QScrollArea;
 class QScrollBar;
+class TApplication;
 class TFormReader;
-class TFormWindow;
 
 // A top-level window whose controls lie on a client surface. With AutoScroll the surface grows to
 // the right-most and bottom-most edges of its visible controls, and a scroll bar appears along each
@@ -64,8 +65,8 @@ public:
     QScrollBar* HorzScrollBar() const;
     QScrollBar* VertScrollBar() const;
 
-    // Closing the main form, by any way, ends the program through Application->Terminate; the window
-    // stays shown until shutdown frees it. Another form hides.
+    // Closing the main form, by any way, ends the program through the end its application gave it;
+    // the window stays shown until shutdown frees it. Another form hides.
     void Show();
     void Hide();
     void Close();
@@ -81,6 +82,11 @@ public:
     void AssignField(const QString& name, TComponent* component);
     // The handler registered under name, or null.
     const std::any* FindMethod(const QString& name) const;
+
+    // Makes this the main form: closing it calls end instead of hiding it.
+    void SetMainFormEnd(Badge<TApplication>, std::function<void()> end) { mainFormEnd_ = std::move(end); }
+    // After the layout is read: the tab order, then the scaling.
+    void Loaded(Badge<TFormReader>);
 
 protected:
     void SetBoundsRect(const QRect& bounds) override;
@@ -108,17 +114,15 @@ protected:
     }
 
 private:
-    friend class TFormReader;
-    friend class TFormWindow;
+    // The top-level window; it tells the form what happens to it.
+    class TWindow;
 
-    // After the layout is read: the tab order, then the scaling.
-    void Loaded();
     void ScaleToDisplay();
     void ApplyColor();
     void UpdateExtents();
     void FrameMarginsMayBeKnown();
     void FirstActivation();
-    TFormWindow* Window() const;
+    TWindow* Window() const;
 
     QString caption_;
     TColor color_ = clBtnFace;
@@ -132,4 +136,5 @@ private:
     bool frameAdjusted_ = false;
     std::map<QString, std::function<bool(TComponent*)>> fields_;
     std::map<QString, std::any> methods_;
+    std::function<void()> mainFormEnd_;
 };

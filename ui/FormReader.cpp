@@ -57,7 +57,7 @@ void TFormReader::ReadDocument() {
     for (const QJsonValue& entry : controls.toArray())
         ReadControl(entry);
 
-    form_.Loaded();
+    form_.Loaded({});
 }
 
 void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form,

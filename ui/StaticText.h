@@ -45,8 +45,8 @@ public:
     TNotifyEvent OnClick;
 
 private:
+    // The widget; as a nested class it reads the label's state directly.
     class Surface;
-    friend class Surface;
 
     // The size AutoSize gives: the caption's extent on one line, every character counted, plus
     // 4 pixels each way (four 1-pixel thin borders).
