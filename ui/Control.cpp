@@ -1,8 +1,11 @@
 #include "ui/Control.h"
 
 #include "core/Format.h"
+#include "ui/Names.h"
 #include "ui/Types.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QVariant>
 
 #include <algorithm>
@@ -116,21 +119,50 @@ void TControl::ChangeScale(int numerator, int denominator) {
     SetBounds(left, top, right - left, bottom - top);
 }
 
+TFont TControl::FontValue(const QString& name, const QJsonValue& value) const {
+    const char* expected = "an object with a Name text and a whole-number Height";
+    const QJsonObject object = value.toObject();
+    if (!value.isObject() || !object.value(u"Name").isString() || !object.contains(u"Height"))
+        ThrowBadValue(name, expected);
+    TFont font;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = name + u'.' + it.key();
+        if (it.key() == u"Name") {
+            font.Name = it.value().toString();
+        } else if (it.key() == u"Height") {
+            font.Height = IntValue(key, it.value());
+        } else if (it.key() == u"Charset") {
+            if (StringValue(key, it.value()) != u"DEFAULT_CHARSET")
+                ThrowBadValue(key, "\"DEFAULT_CHARSET\"");
+        } else if (it.key() == u"Color") {
+            TColor color;
+            if (!ColorFromName(StringValue(key, it.value()), color) || color != clWindowText)
+                ThrowBadValue(key, "\"clWindowText\"");
+        } else if (it.key() == u"Style") {
+            if (!it.value().isArray() || !it.value().toArray().isEmpty())
+                ThrowBadValue(key, "an empty list: the regular style");
+        } else {
+            ThrowUnknownProperty(key);
+        }
+    }
+    return font;
+}
+
 void TControl::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Left")
-        SetLeft(IntValue(name, value));
-    else if (name == u"Top")
-        SetTop(IntValue(name, value));
-    else if (name == u"Width")
-        SetWidth(IntValue(name, value));
-    else if (name == u"Height")
-        SetHeight(IntValue(name, value));
-    else if (name == u"Visible")
-        SetVisible(BoolValue(name, value));
-    else if (name == u"Enabled")
-        SetEnabled(BoolValue(name, value));
-    else if (name == u"TabOrder")
-        SetTabOrder(IntValue(name, value));
+    using Property = const QString&;
+    using Value = const QJsonValue&;
+    static const TNamedValue<TPropertySetter<TControl>> properties[] = {
+        {u"Left", [](TControl& c, Property n, Value v) { c.SetLeft(c.IntValue(n, v)); }},
+        {u"Top", [](TControl& c, Property n, Value v) { c.SetTop(c.IntValue(n, v)); }},
+        {u"Width", [](TControl& c, Property n, Value v) { c.SetWidth(c.IntValue(n, v)); }},
+        {u"Height", [](TControl& c, Property n, Value v) { c.SetHeight(c.IntValue(n, v)); }},
+        {u"Visible", [](TControl& c, Property n, Value v) { c.SetVisible(c.BoolValue(n, v)); }},
+        {u"Enabled", [](TControl& c, Property n, Value v) { c.SetEnabled(c.BoolValue(n, v)); }},
+        {u"TabOrder", [](TControl& c, Property n, Value v) { c.SetTabOrder(c.IntValue(n, v)); }},
+    };
+    TPropertySetter<TControl> set = nullptr;
+    if (ValueFromName(properties, name, set))
+        set(*this, name, value);
     else
         TComponent::SetProperty(name, value);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Badge.h"
 #include "ui/Component.h"
+#include "ui/Graphics.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +61,12 @@ public:
 protected:
     // The control takes ownership of widget, which must have no parent yet.
     TControl(TComponent* owner, QWidget* widget);
+
+    // A font as a layout gives it, the one rule for every control: an object with a Name text and a
+    // whole-number Height, and optionally the only Charset ("DEFAULT_CHARSET"), Color ("clWindowText")
+    // and Style (an empty list: the regular style) that the layer draws. Throws Exception naming the
+    // broken rule.
+    TFont FontValue(const QString& name, const QJsonValue& value) const;
 
     // Every setter of the bounds ends here.
     virtual void SetBoundsRect(const QRect& bounds);

@@ -1,11 +1,10 @@
 #include "ui/Form.h"
 
+#include "ui/Names.h"
 #include "ui/Types.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -354,68 +353,42 @@ void TForm::ScaleToDisplay() {
 }
 
 void TForm::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Caption") {
-        SetCaption(StringValue(name, value));
-    } else if (name == u"Left") {
-        SetLeft(IntValue(name, value));
-    } else if (name == u"Top") {
-        SetTop(IntValue(name, value));
-    } else if (name == u"Width") {
-        SetWidth(IntValue(name, value));
-    } else if (name == u"Height") {
-        SetHeight(IntValue(name, value));
-    } else if (name == u"ClientWidth") {
-        SetClientWidth(IntValue(name, value));
-    } else if (name == u"ClientHeight") {
-        SetClientHeight(IntValue(name, value));
-    } else if (name == u"Color") {
-        TColor color;
-        if (!ColorFromName(StringValue(name, value), color))
-            ThrowBadValue(name, "a colour name such as \"clBtnFace\"");
-        SetColor(color);
-    } else if (name == u"Font") {
-        if (!value.isObject())
-            ThrowBadValue(name, "an object with Name and Height");
-        const QJsonObject object = value.toObject();
-        TFont font;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = QStringLiteral("Font.") + it.key();
-            if (it.key() == u"Name")
-                font.Name = StringValue(key, it.value());
-            else if (it.key() == u"Height")
-                font.Height = IntValue(key, it.value());
-            else if (it.key() == u"Charset") {
-                if (StringValue(key, it.value()) != u"DEFAULT_CHARSET")
-                    ThrowBadValue(key, "\"DEFAULT_CHARSET\"");
-            } else if (it.key() == u"Color") {
-                TColor color;
-                if (!ColorFromName(StringValue(key, it.value()), color) || color != clWindowText)
-                    ThrowBadValue(key, "\"clWindowText\"");
-            } else if (it.key() == u"Style") {
-                if (!it.value().isArray() || !it.value().toArray().isEmpty())
-                    ThrowBadValue(key, "an empty list: the regular style");
-            } else {
-                ThrowUnknownProperty(key);
-            }
-        }
-        SetFont(font);
-    } else if (name == u"PixelsPerInch") {
-        SetPixelsPerInch(IntValue(name, value));
-    } else if (name == u"TextHeight") {
-        SetTextHeight(IntValue(name, value));
-    } else if (name == u"Scaled") {
-        SetScaled(BoolValue(name, value));
-    } else if (name == u"AutoScroll") {
-        SetAutoScroll(BoolValue(name, value));
-    } else if (name == u"Visible") {
-        if (BoolValue(name, value))
-            Show();
-        else
-            Hide();
-    } else {
+    using Property = const QString&;
+    using Value = const QJsonValue&;
+    static const TNamedValue<TPropertySetter<TForm>> properties[] = {
+        {u"Caption", [](TForm& f, Property n, Value v) { f.SetCaption(f.StringValue(n, v)); }},
+        {u"Left", [](TForm& f, Property n, Value v) { f.SetLeft(f.IntValue(n, v)); }},
+        {u"Top", [](TForm& f, Property n, Value v) { f.SetTop(f.IntValue(n, v)); }},
+        {u"Width", [](TForm& f, Property n, Value v) { f.SetWidth(f.IntValue(n, v)); }},
+        {u"Height", [](TForm& f, Property n, Value v) { f.SetHeight(f.IntValue(n, v)); }},
+        {u"ClientWidth", [](TForm& f, Property n, Value v) { f.SetClientWidth(f.IntValue(n, v)); }},
+        {u"ClientHeight", [](TForm& f, Property n, Value v) { f.SetClientHeight(f.IntValue(n, v)); }},
+        {u"Color",
+         [](TForm& f, Property n, Value v) {
+             TColor color;
+             if (!ColorFromName(f.StringValue(n, v), color))
+                 f.ThrowBadValue(n, "a colour name such as \"clBtnFace\"");
+             f.SetColor(color);
+         }},
+        {u"Font", [](TForm& f, Property n, Value v) { f.SetFont(f.FontValue(n, v)); }},
+        {u"PixelsPerInch", [](TForm& f, Property n, Value v) { f.SetPixelsPerInch(f.IntValue(n, v)); }},
+        {u"TextHeight", [](TForm& f, Property n, Value v) { f.SetTextHeight(f.IntValue(n, v)); }},
+        {u"Scaled", [](TForm& f, Property n, Value v) { f.SetScaled(f.BoolValue(n, v)); }},
+        {u"AutoScroll", [](TForm& f, Property n, Value v) { f.SetAutoScroll(f.BoolValue(n, v)); }},
+        {u"Visible",
+         [](TForm& f, Property n, Value v) {
+             if (f.BoolValue(n, v))
+                 f.Show();
+             else
+                 f.Hide();
+         }},
+    };
+    TPropertySetter<TForm> set = nullptr;
+    if (ValueFromName(properties, name, set))
+        set(*this, name, value);
+    else
         // Name; the child-control settings of TControl mean something else for a window.
         TComponent::SetProperty(name, value);
-    }
 }
 
 void TForm::AssignField(const QString& name, TComponent* component) {

@@ -71,10 +71,8 @@ public:
     void Hide();
     void Close();
 
-    // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font, PixelsPerInch,
-    // TextHeight, Scaled, AutoScroll, Name. Font is an object: Name, Height, and optionally Charset
-    // ("DEFAULT_CHARSET"), Color and Style (a list of "fsBold", "fsItalic", "fsUnderline",
-    // "fsStrikeOut").
+    // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font (as FontValue reads
+    // it), PixelsPerInch, TextHeight, Scaled, AutoScroll, Visible, Name.
     void SetProperty(const QString& name, const QJsonValue& value) override;
 
     // The field registered under name takes component. Throws Exception when no field of that name is

@@ -49,7 +49,7 @@ void TFormReader::ReadDocument() {
 
     if (root.contains(u"Name"))
         form_.SetProperty(QStringLiteral("Name"), root.value(u"Name"));
-    ReadSettings(QStringLiteral("the window"), root.value(u"Settings"), &form_, nullptr);
+    ReadSettings(QStringLiteral("the window"), root.value(u"Settings"), form_);
 
     const QJsonValue controls = root.value(u"Controls");
     if (!controls.isUndefined() && !controls.isArray())
@@ -60,8 +60,7 @@ void TFormReader::ReadDocument() {
     form_.Loaded({});
 }
 
-void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form,
-                               TControl* control) const {
+void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TComponent& target) const {
     if (settings.isUndefined())
         return;
     if (!settings.isArray())
@@ -70,10 +69,7 @@ void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings,
         const QJsonArray pair = setting.toArray();
         if (!setting.isArray() || pair.size() != 2 || !pair.at(0).isString())
             Fail(QStringLiteral("each setting of %1 must be a [name, value] pair").arg(owner));
-        if (form)
-            form->SetProperty(pair.at(0).toString(), pair.at(1));
-        else
-            control->SetProperty(pair.at(0).toString(), pair.at(1));
+        target.SetProperty(pair.at(0).toString(), pair.at(1));
     }
 }
 
@@ -95,7 +91,7 @@ void TFormReader::ReadControl(const QJsonValue& entry) const {
     if (QWidget* widget = control->Widget())
         widget->setAccessibleName(name);
     control->SetParent(&form_);
-    ReadSettings(name, object.value(u"Settings"), nullptr, control);
+    ReadSettings(name, object.value(u"Settings"), *control);
 
     const QJsonValue events = object.value(u"Events");
     if (!events.isUndefined() && !events.isArray())

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QString>
 
+class TComponent;
 class TControl;
 class TForm;
 
@@ -32,7 +33,7 @@ public:
 private:
     [[noreturn]] void Fail(const QString& what) const;
     void ReadDocument();
-    void ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form, TControl* control) const;
+    void ReadSettings(const QString& owner, const QJsonValue& settings, TComponent& target) const;
     void ReadControl(const QJsonValue& entry) const;
     TControl* MakeControl(const QString& kind, const QString& name) const;
 
