@@ -1,3 +1,5 @@
+// The application object, and what it installs at Initialize: the display check, the start-up
+// report, the termination signals, the failure sink and the accessible interfaces.
 #include "ui/Application.h"
 
 #include "core/Format.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The application object: the program's start (Initialize, CreateForm), its event loop (Run), its
+// one shutdown, its title, and the default error report of failures that leave event handlers.
+
 #include "ui/Component.h"
 
 #include <QString>
@@ -36,8 +39,9 @@ public:
     // Shows the main form, runs the event loop until Terminate, shuts down and returns the process's
     // exit code: 0 after a normal close, 1 after a start-up failure, in which case nothing is shown.
     int Run();
-    // The end of the program, in its one order: the owned components newest first (every city label,
-    // then the main form with its controls), then the Qt application. Run ends with it and the
+    // The end of the program, in its one order: the owned components newest first (whatever the
+    // handlers made with the application as owner, then the main form with its controls), then the
+    // Qt application. Run ends with it and the
     // destructor calls it; once done it finds nothing left to do.
     void Shutdown();
     // The first step of Shutdown alone, for code that lets the Qt application go on: the owned

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sparse store behind a string grid's Cells and Objects.
+
 #include <QString>
 
 #include <cstdint>

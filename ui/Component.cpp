@@ -1,3 +1,4 @@
+// Ownership of components and the checked reading of their settings.
 #include "ui/Component.h"
 
 #include "core/Format.h"

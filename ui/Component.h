@@ -1,5 +1,8 @@
 #pragma once
 
+// The component: ownership (an owner frees what it owns, newest first), names, and the checked
+// reading of a layout's settings and event bindings that every component class builds on.
+
 #include "ui/Object.h"
 
 #include <QJsonValue>

@@ -1,3 +1,4 @@
+// Controls and the controls that hold them: bounds, parents, tab order, scaling, layout settings.
 #include "ui/Control.h"
 
 #include "core/Format.h"
@@ -169,7 +170,8 @@ void TControl::SetProperty(const QString& name, const QJsonValue& value) {
 
 TWinControl::~TWinControl() {
     DestroyComponents();
-    // Controls owned elsewhere (the city labels) outlive nothing here: they just lose their parent.
+    // Child controls owned elsewhere (by the application, say) are not freed here: they only lose
+    // their parent.
     while (!controls_.empty())
         controls_.back()->SetParent(nullptr);
 }

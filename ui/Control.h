@@ -1,5 +1,8 @@
 #pragma once
 
+// Controls: a component shown through one Qt widget (TControl), and one that other controls lie on
+// (TWinControl); bounds, visibility, tab order, scaling and the font rule of layouts.
+
 #include "ui/Badge.h"
 #include "ui/Component.h"
 #include "ui/Graphics.h"

@@ -1,3 +1,4 @@
+// The message box that arranges its text itself, so that no text takes it past the screen.
 #include "ui/Dialogs.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The edit box over QLineEdit.
 #include "ui/Edit.h"
 
 #include <QFocusEvent>

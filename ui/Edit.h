@@ -1,5 +1,7 @@
 #pragma once
 
+// The single-line edit box control.
+
 #include "ui/Control.h"
 
 #include <QString>

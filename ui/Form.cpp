@@ -1,3 +1,4 @@
+// The form, its top-level window and its scrolling client surface.
 #include "ui/Form.h"
 
 #include "ui/Names.h"

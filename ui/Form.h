@@ -1,5 +1,7 @@
 #pragma once
 
+// The form: a top-level window whose controls, fields and handlers come from its layout.
+
 #include "ui/Badge.h"
 #include "ui/Control.h"
 #include "ui/Graphics.h"

@@ -1,3 +1,4 @@
+// Reading a form's layout: the JSON document, its settings, its controls and their bindings.
 #include "ui/FormReader.h"
 
 #include "ui/Button.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The reader of a form's layout: it makes the controls, sets their settings and binds their events.
+
 #include <QJsonValue>
 #include <QString>
 

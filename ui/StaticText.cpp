@@ -1,3 +1,4 @@
+// The static text control and the widget that paints it.
 #include "ui/StaticText.h"
 
 #include "ui/Graphics.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Small value types of the layer: rectangles, alignment, and the scaling arithmetic.
+
 #include <QRect>
 
 // A rectangle as the component layer speaks of it: Left <= x < Right, Top <= y < Bottom.
