@@ -6,10 +6,8 @@
 // the number of actions.
 
 #include "core/Exception.h"
-#include "core/Format.h"
-#include "core/Messages.h"
-#include "core/StrToInt.h"
 #include "forms/Unit1.h"
+#include "tests/support/Addition.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
 #include "tests/support/MainForm.h"
@@ -258,17 +256,10 @@ protected:
     void AddCityClicked(const TNotifyEvent& add, TObject* sender) {
         const QString row = form->Row_Num->Text();
         const QString city = form->City_name->Text();
-        std::optional<int> number;
-        try {
-            number = StrToInt(row);
-            if (*number < 1 || *number >= grid_->RowCount()) {
-                expected_.push_back(
-                    {Application->Title(), ReportText(Format(SListIndexError, {QString::number(*number)}))});
-                number.reset();
-            }
-        } catch (const EConvertError&) {
-            expected_.push_back({Application->Title(), ReportText(Format(SInvalidInteger, {row}))});
-        }
+        const ExpectedAddition outcome = ExpectAddition(row, *grid_);
+        const std::optional<int> number = outcome.row;
+        if (!number)
+            expected_.push_back({Application->Title(), outcome.refusal});
         try {
             add(sender);
         } catch (...) {
