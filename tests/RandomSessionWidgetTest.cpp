@@ -602,7 +602,7 @@ protected:
             if (box.title != expected[i].title || !ShowsText(box.text, expected[i].text))
                 return QStringLiteral("a box captioned \"%1\" showed \"%2\" where \"%3\" was due")
                     .arg(box.title, Escaped(box.text), Escaped(expected[i].text));
-            if (!box.screen.contains(box.frame))
+            if (!box.screen.contains(box.geometry))
                 return QStringLiteral("the box showing \"%1\" reaches beyond the screen")
                     .arg(Escaped(box.text));
         }

@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const BoxCloser::Box& box = boxes.front();
             if (box.title != Application->Title() || !ShowsText(box.text, QStringLiteral("City : ") + city))
                 Fail(QStringLiteral("the label's box reads \"%1\"").arg(Escaped(box.text, 200)), row, city);
-            if (!box.screen.contains(box.frame))
+            if (!box.screen.contains(box.geometry))
                 Fail(QStringLiteral("the label's box reaches beyond the screen"), row, city);
         }
     }
