@@ -130,6 +130,7 @@ TEST(Shutdown, TheDestructorShutsDownAndLeavesAnotherQtApplicationRunning) {
         TApplication local;
         for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
             auto* edit = new TEdit(&local);
+            // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): its owner, local, frees it
             QObject::connect(edit->Widget(), &QObject::destroyed, [&freed, name] { freed << name; });
         }
     }

@@ -172,7 +172,7 @@ TApplication* Application = &theApplication;
 namespace {
 
 // The failure sink of the controls, once the application runs: its error report.
-void ReportHandlerFailure(std::exception_ptr failure) noexcept {
+void ReportHandlerFailure(const std::exception_ptr& failure) noexcept {
     Application->HandleException(failure);
 }
 
@@ -333,7 +333,7 @@ void TApplication::Notification(TComponent* component) {
         mainForm_ = nullptr;
 }
 
-void TApplication::HandleException(std::exception_ptr failure) noexcept {
+void TApplication::HandleException(const std::exception_ptr& failure) noexcept {
     const auto report = [this](const Exception& e) {
         if (!OnException) {
             ShowException(e);

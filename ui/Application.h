@@ -62,7 +62,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // The default error report, or OnException where that is assigned. Never throws.
-    void HandleException(std::exception_ptr failure) noexcept;
+    void HandleException(const std::exception_ptr& failure) noexcept;
     // The error box: mouse grab released, the title as caption, the error icon, one "OK" button, the
     // report text; the windows blocked meanwhile; afterwards the window that was active is active
     // again with the focus where it was. Asked for during a paint, it is shown right after the paint.

@@ -28,7 +28,8 @@ TControl::~TControl() {
     if (widget_)
         widget_->setProperty(ControlProperty, QVariant());
     DestroyComponents();
-    SetParent(nullptr);
+    // What derived classes do on a change of parent is over by now.
+    TControl::SetParent(nullptr);
     delete widget_.data();
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-void WriteToStandardError(std::exception_ptr failure) noexcept {
+void WriteToStandardError(const std::exception_ptr& failure) noexcept {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
@@ -26,6 +26,6 @@ TFailureSink SetFailureSink(TFailureSink sink) noexcept {
     return previous;
 }
 
-void HandleHandlerFailure(std::exception_ptr failure) noexcept {
+void HandleHandlerFailure(const std::exception_ptr& failure) noexcept {
     failureSink(failure);
 }

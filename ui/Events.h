@@ -13,11 +13,11 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Where a failure that left an event handler goes. The application installs its error report here;
 // until then, and after it is gone, the plain default writes the failure's text to standard error.
-using TFailureSink = void (*)(std::exception_ptr failure) noexcept;
+using TFailureSink = void (*)(const std::exception_ptr& failure) noexcept;
 // Installs sink, or the default for null, and returns the sink it replaces.
 TFailureSink SetFailureSink(TFailureSink sink) noexcept;
 // Hands a failure that left an event handler to the installed sink. Never throws.
-void HandleHandlerFailure(std::exception_ptr failure) noexcept;
+void HandleHandlerFailure(const std::exception_ptr& failure) noexcept;
 
 // Marks the time a widget paints. A failure reported then is shown after the paint: a modal box must
 // not open inside a paint event.

@@ -247,7 +247,8 @@ void TForm::SetColor(TColor value) {
 }
 
 void TForm::ApplyColor() {
-    QWidget* surface = ClientWidget();
+    // The surface itself: this runs from the constructor too.
+    QWidget* surface = Window()->Surface();
     QPalette palette = surface->palette();
     palette.setColor(QPalette::Window, ToQColor(color_));
     surface->setPalette(palette);
@@ -389,7 +390,7 @@ void TForm::SetProperty(const QString& name, const QJsonValue& value) {
         set(*this, name, value);
     else
         // Name; the child-control settings of TControl mean something else for a window.
-        TComponent::SetProperty(name, value);
+        TComponent::SetProperty(name, value); // NOLINT(bugprone-parent-virtual-call): TControl's are skipped
 }
 
 void TForm::AssignField(const QString& name, TComponent* component) {

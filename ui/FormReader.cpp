@@ -55,7 +55,7 @@ void TFormReader::ReadDocument() {
     const QJsonValue controls = root.value(u"Controls");
     if (!controls.isUndefined() && !controls.isArray())
         Fail(QStringLiteral("\"Controls\" must be a list of controls"));
-    for (const QJsonValue& entry : controls.toArray())
+    for (const QJsonValue entry : controls.toArray())
         ReadControl(entry);
 
     form_.Loaded({});
@@ -66,7 +66,7 @@ void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings,
         return;
     if (!settings.isArray())
         Fail(QStringLiteral("the settings of %1 must be a list of [name, value] pairs").arg(owner));
-    for (const QJsonValue& setting : settings.toArray()) {
+    for (const QJsonValue setting : settings.toArray()) {
         const QJsonArray pair = setting.toArray();
         if (!setting.isArray() || pair.size() != 2 || !pair.at(0).isString())
             Fail(QStringLiteral("each setting of %1 must be a [name, value] pair").arg(owner));
@@ -97,7 +97,7 @@ void TFormReader::ReadControl(const QJsonValue& entry) const {
     const QJsonValue events = object.value(u"Events");
     if (!events.isUndefined() && !events.isArray())
         Fail(QStringLiteral("the events of %1 must be a list of [event, method] pairs").arg(name));
-    for (const QJsonValue& binding : events.toArray()) {
+    for (const QJsonValue binding : events.toArray()) {
         const QJsonArray pair = binding.toArray();
         if (!binding.isArray() || pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
             Fail(QStringLiteral("each event of %1 must be an [event, method] pair").arg(name));

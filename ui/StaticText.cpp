@@ -41,7 +41,8 @@ protected:
         // right to left; the alignment stays as asked.
         painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
-        painter.drawText(rect(), Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap, label_->caption_);
+        painter.drawText(rect(), static_cast<int>(Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap),
+                         label_->caption_);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
