@@ -41,8 +41,9 @@ public:
     int Run();
     // The end of the program, in its one order: the owned components newest first (whatever the
     // handlers made with the application as owner, then the main form with its controls), then the
-    // Qt application. Run ends with it and the
-    // destructor calls it; once done it finds nothing left to do.
+    // Qt application. Run ends with it and the destructor calls it; once done it finds nothing left
+    // to do. A process that ends with exit() while Qt still runs frees nothing: Qt's own statics are
+    // gone by the time the application object's destructor runs.
     void Shutdown();
     // The first step of Shutdown alone, for code that lets the Qt application go on: the owned
     // components made after the first keep, newest first.
