@@ -19,7 +19,7 @@ namespace {
 // How often a box that its close left open is looked at again.
 constexpr int RecheckMs = 10;
 // How long a shown box may wait to be activated before it is handled anyway.
-constexpr int NoActivationMs = 500;
+constexpr int NoActivationMs = 2000;
 
 } // namespace
 
