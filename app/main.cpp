@@ -1,3 +1,4 @@
+// The program's entry: the entry sequence and nothing else.
 #include "forms/Unit1.h"
 #include "ui/Application.h"
 

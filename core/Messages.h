@@ -4,4 +4,3 @@
 inline constexpr char16_t SInvalidInteger[] = u"'%s' is not a valid integer value";
 inline constexpr char16_t SListIndexError[] = u"List index out of bounds (%d)";
 inline constexpr char16_t SInvalidCast[] = u"Invalid class typecast";
-inline constexpr char16_t SCityMessage[] = u"City : %s";

@@ -1,11 +1,13 @@
+// The handlers of the main form: adding a city, laying each city label over its cell, naming the
+// city when its label is clicked.
 #include "forms/Unit1.h"
 
 #include "core/Exception.h"
 #include "core/Format.h"
 #include "core/Messages.h"
 #include "core/StrToInt.h"
+#include "forms/Texts.h"
 #include "ui/Application.h"
-#include "ui/Dialogs.h"
 #include "ui/FormReader.h"
 #include "ui/Object.h"
 #include "ui/StaticText.h"
@@ -73,7 +75,7 @@ void TForm1::PlaceCityLabel(int ARow) {
         label->SetVisible(false);
         return;
     }
-    // The grid's client area starts inside its 2-pixel sunken edge.
+    // With its bsSingle border the grid's client area starts inside a 2-pixel sunken edge.
     label->SetLeft(StringGrid1->Left() + cell.Left + 2);
     label->SetTop(StringGrid1->Top() + cell.Top + 2);
     label->SetWidth(cell.Width());

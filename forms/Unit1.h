@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's main form, TForm1, with its controls and its handlers.
+
 #include "ui/Button.h"
 #include "ui/Edit.h"
 #include "ui/Form.h"

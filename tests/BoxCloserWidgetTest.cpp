@@ -50,7 +50,7 @@ TEST(BoxCloser, ReadsAndClosesEveryBoxWithTheKeyItIsGiven) {
     for (const BoxCloser::Box& box : seen) {
         EXPECT_EQ(box.title, QStringLiteral("caption"));
         EXPECT_TRUE(box.closed);
-        EXPECT_TRUE(box.screen.contains(box.frame));
+        EXPECT_TRUE(box.screen.contains(box.geometry));
     }
     EXPECT_EQ(keys, 3);
     EXPECT_EQ(closer.Stuck(), 0);

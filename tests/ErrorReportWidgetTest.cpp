@@ -258,4 +258,21 @@ TEST(ErrorReport, OnExceptionTakesTheFailureInsteadOfTheBox) {
     EXPECT_EQ(seen->text, QStringLiteral("handler failed."));
 }
 
+// The controls know only the failure sink; the application's report is what it installs there.
+TEST(FailureSink, WithoutTheApplicationsReportAFailureGoesToStandardError) {
+    const TFailureSink report = SetFailureSink(nullptr);
+    ASSERT_NE(report, nullptr);
+    ::testing::internal::CaptureStderr();
+    const auto none = CaptureModalBox([] { RaiseFailure(QStringLiteral("nobody reports it")); }, {}, 300);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    SetFailureSink(report);
+    EXPECT_FALSE(none);
+    EXPECT_NE(written.find("nobody reports it"), std::string::npos) << written;
+
+    // Back in place, the report shows the failure again.
+    const auto seen = CaptureModalBox([] { RaiseFailure(QStringLiteral("reported")); });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->text, QStringLiteral("reported."));
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 #include "ui/Application.h"
 
 #include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QWindow>
 
@@ -145,5 +148,54 @@ INSTANTIATE_TEST_SUITE_P(
                    u"the settings of the window must be a list of [name, value] pairs"},
         BrokenCase{":/fixtures/NotJson.json", u"it is no JSON document"},
         BrokenCase{":/fixtures/Nothing.json", u"it cannot be opened"}));
+
+// One rule for a layout's font, whichever control it is given to.
+struct FontCase {
+    const char* layout; // the Font value, as JSON
+    const char16_t* failure;
+};
+
+class LayoutFont : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(LayoutFont, BreaksItsRuleWithAMessageNamingIt) {
+    TForm form(nullptr);
+    const QJsonValue value = QJsonDocument::fromJson(QByteArray("[") + GetParam().layout + "]").array().at(0);
+    try {
+        form.SetProperty(QStringLiteral("Font"), value);
+        ADD_FAILURE() << "accepted " << GetParam().layout;
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf16(GetParam().failure));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LayoutFont,
+    ::testing::Values(
+        FontCase{"5", u"TForm: Font must be an object with a Name text and a whole-number Height"},
+        FontCase{R"({"Height": -11})",
+                 u"TForm: Font must be an object with a Name text and a whole-number Height"},
+        FontCase{R"({"Name": "Arial"})",
+                 u"TForm: Font must be an object with a Name text and a whole-number Height"},
+        FontCase{R"({"Name": 1, "Height": -11})",
+                 u"TForm: Font must be an object with a Name text and a whole-number Height"},
+        FontCase{R"({"Name": "Arial", "Height": -10.5})", u"TForm: Font.Height must be a whole number"},
+        FontCase{R"({"Name": "Arial", "Height": -11, "Charset": "ANSI_CHARSET"})",
+                 u"TForm: Font.Charset must be \"DEFAULT_CHARSET\""},
+        FontCase{R"({"Name": "Arial", "Height": -11, "Color": "clHighlight"})",
+                 u"TForm: Font.Color must be \"clWindowText\""},
+        FontCase{R"({"Name": "Arial", "Height": -11, "Style": ["fsBold"]})",
+                 u"TForm: Font.Style must be an empty list: the regular style"},
+        FontCase{R"({"Name": "Arial", "Height": -11, "Size": 8})", u"TForm has no property Font.Size"}));
+
+TEST(LayoutFont, TakesNameAndHeightWithTheDefaultCharsetColourAndStyle) {
+    TForm form(nullptr);
+    form.SetProperty(QStringLiteral("Font"), QJsonObject{{"Name", "DejaVu Sans"},
+                                                         {"Height", -13},
+                                                         {"Charset", "DEFAULT_CHARSET"},
+                                                         {"Color", "clWindowText"},
+                                                         {"Style", QJsonArray()}});
+    EXPECT_EQ(form.Font().Name, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(form.Font().Height, -13);
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/Format.h"
 #include "core/Exception.h"
 #include "core/Messages.h"
+#include "forms/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,8 @@
 // the number of actions.
 
 #include "core/Exception.h"
-#include "core/Format.h"
-#include "core/Messages.h"
-#include "core/StrToInt.h"
 #include "forms/Unit1.h"
+#include "tests/support/Addition.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
 #include "tests/support/MainForm.h"
@@ -258,17 +256,10 @@ protected:
     void AddCityClicked(const TNotifyEvent& add, TObject* sender) {
         const QString row = form->Row_Num->Text();
         const QString city = form->City_name->Text();
-        std::optional<int> number;
-        try {
-            number = StrToInt(row);
-            if (*number < 1 || *number >= grid_->RowCount()) {
-                expected_.push_back(
-                    {Application->Title(), ReportText(Format(SListIndexError, {QString::number(*number)}))});
-                number.reset();
-            }
-        } catch (const EConvertError&) {
-            expected_.push_back({Application->Title(), ReportText(Format(SInvalidInteger, {row}))});
-        }
+        const ExpectedAddition outcome = ExpectAddition(row, *grid_);
+        const std::optional<int> number = outcome.row;
+        if (!number)
+            expected_.push_back({Application->Title(), outcome.refusal});
         try {
             add(sender);
         } catch (...) {
@@ -611,7 +602,7 @@ protected:
             if (box.title != expected[i].title || !ShowsText(box.text, expected[i].text))
                 return QStringLiteral("a box captioned \"%1\" showed \"%2\" where \"%3\" was due")
                     .arg(box.title, Escaped(box.text), Escaped(expected[i].text));
-            if (!box.screen.contains(box.frame))
+            if (!box.screen.contains(box.geometry))
                 return QStringLiteral("the box showing \"%1\" reaches beyond the screen")
                     .arg(Escaped(box.text));
         }

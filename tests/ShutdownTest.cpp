@@ -107,6 +107,58 @@ TEST(Shutdown, StartupFailureShowsNothing) {
     EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(u' ').toStdString();
 }
 
+TEST(Shutdown, ASecondShutdownFindsNothingLeft) {
+    Application->Initialize(savedArgc, savedArgv);
+    Application->CreateForm(Form1);
+    ASSERT_TRUE(Form1);
+    QStringList freed;
+    QObject::connect(MakeLabel(QStringLiteral("label"))->Widget(), &QObject::destroyed,
+                     [&freed] { freed << QStringLiteral("label"); });
+    Application->Shutdown();
+    EXPECT_EQ(freed, QStringList{QStringLiteral("label")});
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_EQ(QApplication::instance(), nullptr);
+    Application->Shutdown();
+    EXPECT_EQ(Application->ComponentCount(), 0);
+}
+
+TEST(Shutdown, TheDestructorShutsDownAndLeavesAnotherQtApplicationRunning) {
+    Application->Initialize(savedArgc, savedArgv);
+    QStringList freed;
+    {
+        TApplication local;
+        for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+            auto* edit = new TEdit(&local);
+            // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): its owner, local, frees it
+            QObject::connect(edit->Widget(), &QObject::destroyed, [&freed, name] { freed << name; });
+        }
+    }
+    EXPECT_EQ(freed, (QStringList{"second", "first"}));
+    EXPECT_NE(QApplication::instance(), nullptr);
+    Application->Shutdown();
+}
+
+// Qt ends the process with exit() from inside its loop when the display goes away. The components
+// must not be freed then: Qt's statics are gone before the static application object.
+TEST(Shutdown, ExitFromInsideTheLoopEndsWithItsCodeAndNoSignal) {
+    const auto run = [] {
+        Application->Initialize(savedArgc, savedArgv);
+        Application->CreateForm(Form1);
+        if (!Form1)
+            std::_Exit(3);
+        MakeLabel(QStringLiteral("label"));
+        QTimer::singleShot(0, [] {
+            if (!QTest::qWaitForWindowExposed(Form1->Widget()))
+                std::_Exit(4);
+            std::exit(1);
+        });
+        Application->Run();
+        std::_Exit(5);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

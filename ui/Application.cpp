@@ -1,3 +1,5 @@
+// The application object, and what it installs at Initialize: the display check, the start-up
+// report, the termination signals, the failure sink and the accessible interfaces.
 #include "ui/Application.h"
 
 #include "core/Format.h"
@@ -5,6 +7,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
+#include "ui/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,6 +59,14 @@ public:
     }
 };
 
+// Set once exit() has begun: the handlers registered with atexit run before the destructors of
+// statics made earlier, such as the application object.
+bool processEnding = false;
+
+extern "C" void MarkProcessEnding() {
+    processEnding = true;
+}
+
 void PrintError(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
@@ -63,10 +74,10 @@ void PrintError(const QString& text) {
 }
 
 QString NoDisplayText(const QString& what) {
-    return QStringLiteral("citygrid: %1\n"
-                          "citygrid needs a display. Without one, run it under a virtual X server: "
-                          "xvfb-run -a citygrid")
-        .arg(what);
+    return QStringLiteral("%1: %2\n"
+                          "%1 needs a display. Without one, run it under a virtual X server: "
+                          "xvfb-run -a %1")
+        .arg(QString::fromUtf8(ProgramIdentity.name), what);
 }
 
 // The platforms Qt will try, in its order of choice: -platform on the command line, else
@@ -158,7 +169,7 @@ QString ClassNameOf(const std::exception& failure) {
 // image format plugin to ask whether it knows the file: start-up would pay for that in time and in
 // memory (about 0.5 ms and 250 KiB here).
 QImage ReadIcon() {
-    QImageReader reader(QStringLiteral(":/icons/citygrid.png"), "png");
+    QImageReader reader(QString::fromUtf8(ProgramIdentity.iconResource), "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
@@ -167,15 +178,31 @@ QImage ReadIcon() {
 
 TApplication* Application = &theApplication;
 
-void HandleHandlerFailure(std::exception_ptr failure) noexcept {
+namespace {
+
+// The failure sink of the controls, once the application runs: its error report.
+void ReportHandlerFailure(const std::exception_ptr& failure) noexcept {
     Application->HandleException(failure);
 }
+
+} // namespace
 
 TApplication::TApplication()
     : TComponent(nullptr)
     , title_(TitleFromPath(ExecutablePath())) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+    // A process that ends with exit() while Qt still runs (Qt's own way out when the display goes
+    // away) has freed Qt's statics by now, before this static object: freeing a widget would reach
+    // into them. What the components hold goes with the process.
+    if (processEnding && qtApplication_) {
+        AbandonComponents();
+        return;
+    }
+    Shutdown();
+    if (this == Application)
+        SetFailureSink(nullptr);
+}
 
 QString TApplication::ExecutablePath() {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -204,6 +231,8 @@ void TApplication::Initialize(int& argc, char** argv) {
         std::exit(1);
     }
     PreferXWayland(argc, argv);
+    static const bool markedAtExit = std::atexit(MarkProcessEnding) == 0;
+    Q_UNUSED(markedAtExit);
     std::thread fontConfiguration = ReadFontConfigurationAside();
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
@@ -212,18 +241,19 @@ void TApplication::Initialize(int& argc, char** argv) {
         fontConfiguration.join();
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
-    QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.citygrid"));
+    QApplication::setApplicationName(title_.isEmpty() ? QString::fromUtf8(ProgramIdentity.name) : title_);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(ProgramIdentity.desktopFileName));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSignalHandlers();
     InstallControlAccessibility();
+    SetFailureSink(ReportHandlerFailure);
 }
 
 void TApplication::InstallSignalHandlers() {
     if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("citygrid: no pipe for the termination signals");
+        qWarning("%s: no pipe for the termination signals", ProgramIdentity.name);
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qtApplication_);
@@ -246,8 +276,10 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std
     const void* site = __builtin_return_address(0);
     try {
         TForm* form = make();
-        if (!mainForm_)
+        if (!mainForm_) {
             mainForm_ = form;
+            form->SetMainFormEnd({}, [this] { Terminate(); });
+        }
     } catch (const Exception& e) {
         undo();
         ReportStartupFailure(e.ClassName(), e.Message(), site);
@@ -284,15 +316,20 @@ int TApplication::Run() {
         if (!terminated_)
             QApplication::exec();
     }
-    Teardown();
+    Shutdown();
     return startupFailed_ ? 1 : 0;
 }
 
-void TApplication::Teardown() {
-    // Newest first: every city label, then the main form with its controls.
-    DestroyComponents();
+void TApplication::Shutdown() {
+    FreeComponents();
     delete qtApplication_;
     qtApplication_ = nullptr;
+}
+
+void TApplication::FreeComponents(int keep) {
+    // Each delete takes the component out of the list.
+    while (ComponentCount() > qMax(keep, 0))
+        delete Components(ComponentCount() - 1);
 }
 
 void TApplication::Terminate() {
@@ -301,12 +338,12 @@ void TApplication::Terminate() {
     QCoreApplication::exit(0);
 }
 
-void TApplication::FormDestroyed(TForm* form) {
-    if (mainForm_ == form)
+void TApplication::Notification(TComponent* component) {
+    if (mainForm_ && static_cast<TComponent*>(mainForm_) == component)
         mainForm_ = nullptr;
 }
 
-void TApplication::HandleException(std::exception_ptr failure) noexcept {
+void TApplication::HandleException(const std::exception_ptr& failure) noexcept {
     const auto report = [this](const Exception& e) {
         if (!OnException) {
             ShowException(e);
@@ -332,7 +369,7 @@ void TApplication::HandleException(std::exception_ptr failure) noexcept {
         }
     } catch (...) {
         // The report itself failed; the loop must go on, and the failure is not passed over.
-        std::fputs("citygrid: a failure could not be reported\n", stderr);
+        std::fprintf(stderr, "%s: a failure could not be reported\n", ProgramIdentity.name);
     }
 }
 
@@ -363,9 +400,13 @@ void TApplication::ShowReport(const QString& message) {
 
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    ShowMessageBox(text, QMessageBox::Critical);
+    ShowMessageBox(title_, text, QMessageBox::Critical);
     if (active && active->isVisible())
         active->activateWindow();
     if (focus && focus->isVisible())
         focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ShowMessage(const QString& text) {
+    ShowMessageBox(Application->Title(), text, QMessageBox::NoIcon);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// The application object: the program's start (Initialize, CreateForm), its event loop (Run), its
+// one shutdown, its title, and the default error report of failures that leave event handlers.
+
 #include "ui/Component.h"
 
 #include <QString>
@@ -13,7 +16,7 @@ class TForm;
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 
 // The one application object: owner of the main form and of every component made with it as owner,
-// which it frees at the end of Run, last made first.
+// which it frees at its shutdown, last made first.
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -33,10 +36,18 @@ public:
                        [&reference] { reference = nullptr; });
     }
 
-    // Shows the main form, runs the event loop until Terminate, frees the owned components newest
-    // first and returns the process's exit code: 0 after a normal close, 1 after a start-up failure,
-    // in which case nothing is shown.
+    // Shows the main form, runs the event loop until Terminate, shuts down and returns the process's
+    // exit code: 0 after a normal close, 1 after a start-up failure, in which case nothing is shown.
     int Run();
+    // The end of the program, in its one order: the owned components newest first (whatever the
+    // handlers made with the application as owner, then the main form with its controls), then the
+    // Qt application. Run ends with it and the destructor calls it; once done it finds nothing left
+    // to do. A process that ends with exit() while Qt still runs frees nothing: Qt's own statics are
+    // gone by the time the application object's destructor runs.
+    void Shutdown();
+    // The first step of Shutdown alone, for code that lets the Qt application go on: the owned
+    // components made after the first keep, newest first.
+    void FreeComponents(int keep = 0);
     // Ends the event loop, nested loops of open boxes included. Closing the main form, SIGTERM, SIGINT
     // and SIGHUP all come here.
     void Terminate();
@@ -52,7 +63,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // The default error report, or OnException where that is assigned. Never throws.
-    void HandleException(std::exception_ptr failure) noexcept;
+    void HandleException(const std::exception_ptr& failure) noexcept;
     // The error box: mouse grab released, the title as caption, the error icon, one "OK" button, the
     // report text; the windows blocked meanwhile; afterwards the window that was active is active
     // again with the focus where it was. Asked for during a paint, it is shown right after the paint.
@@ -60,15 +71,14 @@ public:
 
     TExceptionEvent OnException;
 
-private:
-    friend class TForm;
+protected:
+    void Notification(TComponent* component) override;
 
+private:
     void CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo);
     void ReportStartupFailure(const char* className, const QString& message, const void* address);
     void ShowReport(const QString& message);
-    void FormDestroyed(TForm* form);
     void InstallSignalHandlers();
-    void Teardown();
 
     QString title_;
     TForm* mainForm_ = nullptr;
@@ -78,3 +88,6 @@ private:
 };
 
 extern TApplication* Application;
+
+// The layer's message box (ShowMessageBox) captioned with the application's title, with no icon.
+void ShowMessage(const QString& text);

@@ -1,3 +1,4 @@
+// The push button over QPushButton.
 #include "ui/Button.h"
 
 #include <QKeyEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The push button control.
+
 #include "ui/Control.h"
 #include "ui/Events.h"
 

@@ -1,3 +1,4 @@
+// The sparse cell store.
 #include "ui/CellStore.h"
 
 #include <utility>

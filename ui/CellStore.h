@@ -1,5 +1,7 @@
 #pragma once
 
+// The sparse store behind a string grid's Cells and Objects.
+
 #include <QString>
 
 #include <cstdint>
@@ -23,15 +25,17 @@ public:
     // Cells holding a text or an object.
     std::size_t Count() const { return cells_.size(); }
 
+    // The one packing of a cell's address into a key, for every map of cells: row in the high half.
+    static std::uint64_t Key(int col, int row) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
+               static_cast<std::uint32_t>(col);
+    }
+
 private:
     struct Cell {
         QString text;
         TObject* object = nullptr;
     };
-    static std::uint64_t Key(int col, int row) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
-               static_cast<std::uint32_t>(col);
-    }
     // An empty cell takes no entry, so clearing a cell gives its memory back.
     void Store(std::uint64_t key, Cell cell);
 

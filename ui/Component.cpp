@@ -1,3 +1,4 @@
+// Ownership of components and the checked reading of their settings.
 #include "ui/Component.h"
 
 #include "core/Format.h"
@@ -37,6 +38,7 @@ void TComponent::RemoveComponent(TComponent* component) {
     Q_ASSERT(it != components_.rend());
     components_.erase(std::next(it).base());
     component->owner_ = nullptr;
+    Notification(component);
 }
 
 QString TComponent::Describe() const {

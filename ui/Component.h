@@ -1,5 +1,8 @@
 #pragma once
 
+// The component: ownership (an owner frees what it owns, newest first), names, and the checked
+// reading of a layout's settings and event bindings that every component class builds on.
+
 #include "ui/Object.h"
 
 #include <QJsonValue>
@@ -30,9 +33,16 @@ public:
     virtual void BindEvent(const QString& event, const std::any& handler);
 
 protected:
+    // Told when a component that this one owns leaves it, freed or taken by another owner. It runs
+    // while the leaving component is being destroyed: only its address may be used.
+    virtual void Notification(TComponent* /*component*/) {}
+
     // Frees the owned components now, newest first. Derived destructors call it while the derived
     // object is still whole; ~TComponent calls it again, finding nothing left.
     void DestroyComponents();
+    // Forgets the owned components without freeing them, for a process that ends while what they
+    // hold can no longer be freed safely.
+    void AbandonComponents() { components_.clear(); }
 
     [[noreturn]] void ThrowUnknownProperty(const QString& name) const;
     [[noreturn]] void ThrowBadValue(const QString& name, const char* expected) const;

@@ -1,14 +1,19 @@
+// Controls and the controls that hold them: bounds, parents, tab order, scaling, layout settings.
 #include "ui/Control.h"
 
 #include "core/Format.h"
+#include "ui/Names.h"
+#include "ui/Types.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QVariant>
 
 #include <algorithm>
 
 namespace {
 // The widget's dynamic property that names its control; it goes with the widget.
-constexpr char ControlProperty[] = "citygridControl";
+constexpr char ControlProperty[] = "TControl";
 } // namespace
 
 TControl::TControl(TComponent* owner, QWidget* widget)
@@ -23,7 +28,8 @@ TControl::~TControl() {
     if (widget_)
         widget_->setProperty(ControlProperty, QVariant());
     DestroyComponents();
-    SetParent(nullptr);
+    // What derived classes do on a change of parent is over by now.
+    TControl::SetParent(nullptr);
     delete widget_.data();
 }
 
@@ -36,15 +42,13 @@ TControl* TControl::OfWidget(const QObject* widget) {
 void TControl::SetParent(TWinControl* parent) {
     if (parent == parent_)
         return;
-    if (parent_) {
-        auto& siblings = parent_->controls_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    if (parent_)
+        parent_->RemoveControl({}, this);
     parent_ = parent;
     if (!widget_)
         return;
     if (parent_) {
-        parent_->controls_.push_back(this);
+        parent_->InsertControl({}, this);
         const QRect bounds = widget_->geometry();
         // A control put on a parent lies above its siblings, as a newly made window does.
         widget_->setParent(parent_->ClientWidget());
@@ -109,30 +113,72 @@ void TControl::SetTabOrder(int value) {
         parent_->UpdateTabOrder();
 }
 
+void TControl::ChangeScale(int numerator, int denominator) {
+    const int left = MulDiv(Left(), numerator, denominator);
+    const int top = MulDiv(Top(), numerator, denominator);
+    const int right = MulDiv(Left() + Width(), numerator, denominator);
+    const int bottom = MulDiv(Top() + Height(), numerator, denominator);
+    SetBounds(left, top, right - left, bottom - top);
+}
+
+TFont TControl::FontValue(const QString& name, const QJsonValue& value) const {
+    const char* expected = "an object with a Name text and a whole-number Height";
+    const QJsonObject object = value.toObject();
+    if (!value.isObject() || !object.value(u"Name").isString() || !object.contains(u"Height"))
+        ThrowBadValue(name, expected);
+    TFont font;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = name + u'.' + it.key();
+        if (it.key() == u"Name") {
+            font.Name = it.value().toString();
+        } else if (it.key() == u"Height") {
+            font.Height = IntValue(key, it.value());
+        } else if (it.key() == u"Charset") {
+            if (StringValue(key, it.value()) != u"DEFAULT_CHARSET")
+                ThrowBadValue(key, "\"DEFAULT_CHARSET\"");
+        } else if (it.key() == u"Color") {
+            TColor color;
+            if (!ColorFromName(StringValue(key, it.value()), color) || color != clWindowText)
+                ThrowBadValue(key, "\"clWindowText\"");
+        } else if (it.key() == u"Style") {
+            if (!it.value().isArray() || !it.value().toArray().isEmpty())
+                ThrowBadValue(key, "an empty list: the regular style");
+        } else {
+            ThrowUnknownProperty(key);
+        }
+    }
+    return font;
+}
+
 void TControl::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Left")
-        SetLeft(IntValue(name, value));
-    else if (name == u"Top")
-        SetTop(IntValue(name, value));
-    else if (name == u"Width")
-        SetWidth(IntValue(name, value));
-    else if (name == u"Height")
-        SetHeight(IntValue(name, value));
-    else if (name == u"Visible")
-        SetVisible(BoolValue(name, value));
-    else if (name == u"Enabled")
-        SetEnabled(BoolValue(name, value));
-    else if (name == u"TabOrder")
-        SetTabOrder(IntValue(name, value));
+    using Property = const QString&;
+    using Value = const QJsonValue&;
+    static const TNamedValue<TPropertySetter<TControl>> properties[] = {
+        {u"Left", [](TControl& c, Property n, Value v) { c.SetLeft(c.IntValue(n, v)); }},
+        {u"Top", [](TControl& c, Property n, Value v) { c.SetTop(c.IntValue(n, v)); }},
+        {u"Width", [](TControl& c, Property n, Value v) { c.SetWidth(c.IntValue(n, v)); }},
+        {u"Height", [](TControl& c, Property n, Value v) { c.SetHeight(c.IntValue(n, v)); }},
+        {u"Visible", [](TControl& c, Property n, Value v) { c.SetVisible(c.BoolValue(n, v)); }},
+        {u"Enabled", [](TControl& c, Property n, Value v) { c.SetEnabled(c.BoolValue(n, v)); }},
+        {u"TabOrder", [](TControl& c, Property n, Value v) { c.SetTabOrder(c.IntValue(n, v)); }},
+    };
+    TPropertySetter<TControl> set = nullptr;
+    if (ValueFromName(properties, name, set))
+        set(*this, name, value);
     else
         TComponent::SetProperty(name, value);
 }
 
 TWinControl::~TWinControl() {
     DestroyComponents();
-    // Controls owned elsewhere (the city labels) outlive nothing here: they just lose their parent.
+    // Child controls owned elsewhere (by the application, say) are not freed here: they only lose
+    // their parent.
     while (!controls_.empty())
         controls_.back()->SetParent(nullptr);
+}
+
+void TWinControl::RemoveControl(Badge<TControl>, TControl* control) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
 }
 
 TControl* TWinControl::Controls(int index) const {

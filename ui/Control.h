@@ -1,6 +1,11 @@
 #pragma once
 
+// Controls: a component shown through one Qt widget (TControl), and one that other controls lie on
+// (TWinControl); bounds, visibility, tab order, scaling and the font rule of layouts.
+
+#include "ui/Badge.h"
 #include "ui/Component.h"
+#include "ui/Graphics.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,9 +54,22 @@ public:
     // Left, Top, Width, Height, Visible, Enabled, TabOrder, Name.
     void SetProperty(const QString& name, const QJsonValue& value) override;
 
+    // Scales the control by numerator / denominator as its form scales to the display: its edges, so
+    // that controls that met keep meeting. A control whose size follows its font adjusts it.
+    virtual void ChangeScale(int numerator, int denominator);
+    // The control has taken the focus as Tab gives it, as the first control of its form included. An
+    // edit box with AutoSelect selects its text.
+    virtual void TabEntered() {}
+
 protected:
     // The control takes ownership of widget, which must have no parent yet.
     TControl(TComponent* owner, QWidget* widget);
+
+    // A font as a layout gives it, the one rule for every control: an object with a Name text and a
+    // whole-number Height, and optionally the only Charset ("DEFAULT_CHARSET"), Color ("clWindowText")
+    // and Style (an empty list: the regular style) that the layer draws. Throws Exception naming the
+    // broken rule.
+    TFont FontValue(const QString& name, const QJsonValue& value) const;
 
     // Every setter of the bounds ends here.
     virtual void SetBoundsRect(const QRect& bounds);
@@ -59,8 +77,6 @@ protected:
     virtual void BoundsChanged() {}
 
 private:
-    friend class TWinControl;
-
     QPointer<QWidget> widget_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
@@ -83,10 +99,13 @@ public:
     // Orders the keyboard focus chain of the child controls by their TabOrder.
     void UpdateTabOrder();
 
+    // The list of child controls, kept by the children as they come and go.
+    void InsertControl(Badge<TControl>, TControl* control) { controls_.push_back(control); }
+    void RemoveControl(Badge<TControl>, TControl* control);
+
 protected:
     using TControl::TControl;
 
 private:
-    friend class TControl;
     std::vector<TControl*> controls_;
 };

@@ -1,6 +1,5 @@
+// The message box that arranges its text itself, so that no text takes it past the screen.
 #include "ui/Dialogs.h"
-
-#include "ui/Application.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -116,8 +115,8 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
 // text grow the box past the screen's bottom.
 class MessageBox : public QMessageBox {
 public:
-    MessageBox(const QString& text, QMessageBox::Icon icon)
-        : QMessageBox(icon, Application->Title(), QString(), QMessageBox::Ok)
+    MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon)
+        : QMessageBox(icon, caption, QString(), QMessageBox::Ok)
         , text_(text) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
@@ -197,11 +196,7 @@ private:
 
 } // namespace
 
-void ShowMessage(const QString& text) {
-    ShowMessageBox(text, QMessageBox::NoIcon);
-}
-
-void ShowMessageBox(const QString& text, QMessageBox::Icon icon) {
-    MessageBox box(text, icon);
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
+    MessageBox box(caption, text, icon);
     box.exec();
 }

@@ -1,3 +1,4 @@
+// The edit box over QLineEdit.
 #include "ui/Edit.h"
 
 #include <QFocusEvent>
@@ -88,6 +89,16 @@ QString TEdit::SelText() const {
 void TEdit::AdjustHeight() {
     if (autoSize_ && Widget())
         SetHeight(QFontMetrics(Widget()->font()).height() + EdgeAndMargin);
+}
+
+void TEdit::ChangeScale(int numerator, int denominator) {
+    TControl::ChangeScale(numerator, denominator);
+    AdjustHeight();
+}
+
+void TEdit::TabEntered() {
+    if (autoSelect_)
+        SelectAll();
 }
 
 void TEdit::SetProperty(const QString& name, const QJsonValue& value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The single-line edit box control.
+
 #include "ui/Control.h"
 
 #include <QString>
@@ -35,6 +37,11 @@ public:
 
     // Text, AutoSelect, AutoSize, MaxLength, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
+
+    // The edges scale; with AutoSize the height then follows the font instead.
+    void ChangeScale(int numerator, int denominator) override;
+    // With AutoSelect, selects the whole text.
+    void TabEntered() override;
 
 private:
     QLineEdit* LineEdit() const;

@@ -1,12 +1,11 @@
+// The form, its top-level window and its scrolling client surface.
 #include "ui/Form.h"
 
-#include "ui/Application.h"
-#include "ui/Edit.h"
+#include "ui/Names.h"
+#include "ui/Types.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -14,14 +13,6 @@
 #include <QWindow>
 
 namespace {
-
-// number * numerator / denominator, rounded to the nearest whole number, halves away from zero.
-int MulDiv(int number, int numerator, int denominator) {
-    Q_ASSERT(denominator > 0);
-    const long long product = static_cast<long long>(number) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
 
 // Keys that no control took stay with the form: the client area scrolls by its scroll bars only.
 class TFormScrollArea : public QScrollArea {
@@ -36,9 +27,9 @@ protected:
 
 // The form's top-level window. It holds the scroll area whose content is the client surface, and it
 // watches the surface's children so that the scrollable extent follows their bounds.
-class TFormWindow : public QWidget {
+class TForm::TWindow : public QWidget {
 public:
-    TFormWindow()
+    TWindow()
         : scrollArea_(new TFormScrollArea(this))
         , surface_(new QWidget) {
         scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -103,10 +94,10 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
-        if (form_ && Application->MainForm() == form_) {
+        if (form_ && form_->mainFormEnd_) {
             // The window stays as it is until shutdown frees it.
             event->ignore();
-            Application->Terminate();
+            form_->mainFormEnd_();
             return;
         }
         QWidget::closeEvent(event);
@@ -161,7 +152,7 @@ private:
 };
 
 TForm::TForm(TComponent* owner)
-    : TWinControl(owner, new TFormWindow) {
+    : TWinControl(owner, new TWindow) {
     Window()->Attach(this);
     // Made hidden; Show shows it.
     TControl::SetVisible(false);
@@ -174,12 +165,11 @@ TForm::~TForm() {
     // Freeing the controls moves and removes widgets; the window must not call back into a form that
     // is half gone.
     Window()->Detach();
-    Application->FormDestroyed(this);
     DestroyComponents();
 }
 
-TFormWindow* TForm::Window() const {
-    return static_cast<TFormWindow*>(Widget());
+TForm::TWindow* TForm::Window() const {
+    return static_cast<TWindow*>(Widget());
 }
 
 QWidget* TForm::ClientWidget() const {
@@ -257,7 +247,8 @@ void TForm::SetColor(TColor value) {
 }
 
 void TForm::ApplyColor() {
-    QWidget* surface = ClientWidget();
+    // The surface itself: this runs from the constructor too.
+    QWidget* surface = Window()->Surface();
     QPalette palette = surface->palette();
     palette.setColor(QPalette::Window, ToQColor(color_));
     surface->setPalette(palette);
@@ -334,12 +325,11 @@ void TForm::FirstActivation() {
     if (!first)
         return;
     first->Widget()->setFocus(Qt::TabFocusReason);
-    // It may have had the focus already, from Qt's own choice at activation.
-    if (auto* edit = dynamic_cast<TEdit*>(first); edit && edit->AutoSelect())
-        edit->SelectAll();
+    // It may have had the focus already, from Qt's own choice at activation, and then heard of no Tab.
+    first->TabEntered();
 }
 
-void TForm::Loaded() {
+void TForm::Loaded(Badge<TFormReader>) {
     UpdateTabOrder();
     if (scaled_)
         ScaleToDisplay();
@@ -358,84 +348,49 @@ void TForm::ScaleToDisplay() {
     const int measured = QFontMetrics(Widget()->font()).height();
     if (measured == textHeight_)
         return;
-    // Edges, not sizes, so that controls that met keep meeting. The window's own place and size stay.
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* control = Controls(i);
-        const int left = MulDiv(control->Left(), measured, textHeight_);
-        const int top = MulDiv(control->Top(), measured, textHeight_);
-        const int right = MulDiv(control->Left() + control->Width(), measured, textHeight_);
-        const int bottom = MulDiv(control->Top() + control->Height(), measured, textHeight_);
-        control->SetBounds(left, top, right - left, bottom - top);
-        // An edit box's height follows its font instead.
-        if (auto* edit = dynamic_cast<TEdit*>(control))
-            edit->AdjustHeight();
-    }
+    // The controls scale; the window's own place and size stay.
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->ChangeScale(measured, textHeight_);
     textHeight_ = measured;
 }
 
 void TForm::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Caption") {
-        SetCaption(StringValue(name, value));
-    } else if (name == u"Left") {
-        SetLeft(IntValue(name, value));
-    } else if (name == u"Top") {
-        SetTop(IntValue(name, value));
-    } else if (name == u"Width") {
-        SetWidth(IntValue(name, value));
-    } else if (name == u"Height") {
-        SetHeight(IntValue(name, value));
-    } else if (name == u"ClientWidth") {
-        SetClientWidth(IntValue(name, value));
-    } else if (name == u"ClientHeight") {
-        SetClientHeight(IntValue(name, value));
-    } else if (name == u"Color") {
-        TColor color;
-        if (!ColorFromName(StringValue(name, value), color))
-            ThrowBadValue(name, "a colour name such as \"clBtnFace\"");
-        SetColor(color);
-    } else if (name == u"Font") {
-        if (!value.isObject())
-            ThrowBadValue(name, "an object with Name and Height");
-        const QJsonObject object = value.toObject();
-        TFont font;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = QStringLiteral("Font.") + it.key();
-            if (it.key() == u"Name")
-                font.Name = StringValue(key, it.value());
-            else if (it.key() == u"Height")
-                font.Height = IntValue(key, it.value());
-            else if (it.key() == u"Charset") {
-                if (StringValue(key, it.value()) != u"DEFAULT_CHARSET")
-                    ThrowBadValue(key, "\"DEFAULT_CHARSET\"");
-            } else if (it.key() == u"Color") {
-                TColor color;
-                if (!ColorFromName(StringValue(key, it.value()), color) || color != clWindowText)
-                    ThrowBadValue(key, "\"clWindowText\"");
-            } else if (it.key() == u"Style") {
-                if (!it.value().isArray() || !it.value().toArray().isEmpty())
-                    ThrowBadValue(key, "an empty list: the regular style");
-            } else {
-                ThrowUnknownProperty(key);
-            }
-        }
-        SetFont(font);
-    } else if (name == u"PixelsPerInch") {
-        SetPixelsPerInch(IntValue(name, value));
-    } else if (name == u"TextHeight") {
-        SetTextHeight(IntValue(name, value));
-    } else if (name == u"Scaled") {
-        SetScaled(BoolValue(name, value));
-    } else if (name == u"AutoScroll") {
-        SetAutoScroll(BoolValue(name, value));
-    } else if (name == u"Visible") {
-        if (BoolValue(name, value))
-            Show();
-        else
-            Hide();
-    } else {
+    using Property = const QString&;
+    using Value = const QJsonValue&;
+    static const TNamedValue<TPropertySetter<TForm>> properties[] = {
+        {u"Caption", [](TForm& f, Property n, Value v) { f.SetCaption(f.StringValue(n, v)); }},
+        {u"Left", [](TForm& f, Property n, Value v) { f.SetLeft(f.IntValue(n, v)); }},
+        {u"Top", [](TForm& f, Property n, Value v) { f.SetTop(f.IntValue(n, v)); }},
+        {u"Width", [](TForm& f, Property n, Value v) { f.SetWidth(f.IntValue(n, v)); }},
+        {u"Height", [](TForm& f, Property n, Value v) { f.SetHeight(f.IntValue(n, v)); }},
+        {u"ClientWidth", [](TForm& f, Property n, Value v) { f.SetClientWidth(f.IntValue(n, v)); }},
+        {u"ClientHeight", [](TForm& f, Property n, Value v) { f.SetClientHeight(f.IntValue(n, v)); }},
+        {u"Color",
+         [](TForm& f, Property n, Value v) {
+             TColor color;
+             if (!ColorFromName(f.StringValue(n, v), color))
+                 f.ThrowBadValue(n, "a colour name such as \"clBtnFace\"");
+             f.SetColor(color);
+         }},
+        {u"Font", [](TForm& f, Property n, Value v) { f.SetFont(f.FontValue(n, v)); }},
+        {u"PixelsPerInch", [](TForm& f, Property n, Value v) { f.SetPixelsPerInch(f.IntValue(n, v)); }},
+        {u"TextHeight", [](TForm& f, Property n, Value v) { f.SetTextHeight(f.IntValue(n, v)); }},
+        {u"Scaled", [](TForm& f, Property n, Value v) { f.SetScaled(f.BoolValue(n, v)); }},
+        {u"AutoScroll", [](TForm& f, Property n, Value v) { f.SetAutoScroll(f.BoolValue(n, v)); }},
+        {u"Visible",
+         [](TForm& f, Property n, Value v) {
+             if (f.BoolValue(n, v))
+                 f.Show();
+             else
+                 f.Hide();
+         }},
+    };
+    TPropertySetter<TForm> set = nullptr;
+    if (ValueFromName(properties, name, set))
+        set(*this, name, value);
+    else
         // Name; the child-control settings of TControl mean something else for a window.
-        TComponent::SetProperty(name, value);
-    }
+        TComponent::SetProperty(name, value); // NOLINT(bugprone-parent-virtual-call): TControl's are skipped
 }
 
 void TForm::AssignField(const QString& name, TComponent* component) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The form: a top-level window whose controls, fields and handlers come from its layout.
+
+#include "ui/Badge.h"
 #include "ui/Control.h"
 #include "ui/Graphics.h"
 
@@ -14,8 +17,8 @@
 
 class QScrollArea;
 class QScrollBar;
+class TApplication;
 class TFormReader;
-class TFormWindow;
 
 // A top-level window whose controls lie on a client surface. With AutoScroll the surface grows to
 // the right-most and bottom-most edges of its visible controls, and a scroll bar appears along each
@@ -64,16 +67,14 @@ public:
     QScrollBar* HorzScrollBar() const;
     QScrollBar* VertScrollBar() const;
 
-    // Closing the main form, by any way, ends the program through Application->Terminate; the window
-    // stays shown until shutdown frees it. Another form hides.
+    // Closing the main form, by any way, ends the program through the end its application gave it;
+    // the window stays shown until shutdown frees it. Another form hides.
     void Show();
     void Hide();
     void Close();
 
-    // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font, PixelsPerInch,
-    // TextHeight, Scaled, AutoScroll, Name. Font is an object: Name, Height, and optionally Charset
-    // ("DEFAULT_CHARSET"), Color and Style (a list of "fsBold", "fsItalic", "fsUnderline",
-    // "fsStrikeOut").
+    // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font (as FontValue reads
+    // it), PixelsPerInch, TextHeight, Scaled, AutoScroll, Visible, Name.
     void SetProperty(const QString& name, const QJsonValue& value) override;
 
     // The field registered under name takes component. Throws Exception when no field of that name is
@@ -81,6 +82,11 @@ public:
     void AssignField(const QString& name, TComponent* component);
     // The handler registered under name, or null.
     const std::any* FindMethod(const QString& name) const;
+
+    // Makes this the main form: closing it calls end instead of hiding it.
+    void SetMainFormEnd(Badge<TApplication>, std::function<void()> end) { mainFormEnd_ = std::move(end); }
+    // After the layout is read: the tab order, then the scaling.
+    void Loaded(Badge<TFormReader>);
 
 protected:
     void SetBoundsRect(const QRect& bounds) override;
@@ -108,17 +114,15 @@ protected:
     }
 
 private:
-    friend class TFormReader;
-    friend class TFormWindow;
+    // The top-level window; it tells the form what happens to it.
+    class TWindow;
 
-    // After the layout is read: the tab order, then the scaling.
-    void Loaded();
     void ScaleToDisplay();
     void ApplyColor();
     void UpdateExtents();
     void FrameMarginsMayBeKnown();
     void FirstActivation();
-    TFormWindow* Window() const;
+    TWindow* Window() const;
 
     QString caption_;
     TColor color_ = clBtnFace;
@@ -132,4 +136,5 @@ private:
     bool frameAdjusted_ = false;
     std::map<QString, std::function<bool(TComponent*)>> fields_;
     std::map<QString, std::any> methods_;
+    std::function<void()> mainFormEnd_;
 };

@@ -1,3 +1,4 @@
+// Reading a form's layout: the JSON document, its settings, its controls and their bindings.
 #include "ui/FormReader.h"
 
 #include "ui/Button.h"
@@ -49,31 +50,27 @@ void TFormReader::ReadDocument() {
 
     if (root.contains(u"Name"))
         form_.SetProperty(QStringLiteral("Name"), root.value(u"Name"));
-    ReadSettings(QStringLiteral("the window"), root.value(u"Settings"), &form_, nullptr);
+    ReadSettings(QStringLiteral("the window"), root.value(u"Settings"), form_);
 
     const QJsonValue controls = root.value(u"Controls");
     if (!controls.isUndefined() && !controls.isArray())
         Fail(QStringLiteral("\"Controls\" must be a list of controls"));
-    for (const QJsonValue& entry : controls.toArray())
+    for (const QJsonValue entry : controls.toArray())
         ReadControl(entry);
 
-    form_.Loaded();
+    form_.Loaded({});
 }
 
-void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form,
-                               TControl* control) const {
+void TFormReader::ReadSettings(const QString& owner, const QJsonValue& settings, TComponent& target) const {
     if (settings.isUndefined())
         return;
     if (!settings.isArray())
         Fail(QStringLiteral("the settings of %1 must be a list of [name, value] pairs").arg(owner));
-    for (const QJsonValue& setting : settings.toArray()) {
+    for (const QJsonValue setting : settings.toArray()) {
         const QJsonArray pair = setting.toArray();
         if (!setting.isArray() || pair.size() != 2 || !pair.at(0).isString())
             Fail(QStringLiteral("each setting of %1 must be a [name, value] pair").arg(owner));
-        if (form)
-            form->SetProperty(pair.at(0).toString(), pair.at(1));
-        else
-            control->SetProperty(pair.at(0).toString(), pair.at(1));
+        target.SetProperty(pair.at(0).toString(), pair.at(1));
     }
 }
 
@@ -95,12 +92,12 @@ void TFormReader::ReadControl(const QJsonValue& entry) const {
     if (QWidget* widget = control->Widget())
         widget->setAccessibleName(name);
     control->SetParent(&form_);
-    ReadSettings(name, object.value(u"Settings"), nullptr, control);
+    ReadSettings(name, object.value(u"Settings"), *control);
 
     const QJsonValue events = object.value(u"Events");
     if (!events.isUndefined() && !events.isArray())
         Fail(QStringLiteral("the events of %1 must be a list of [event, method] pairs").arg(name));
-    for (const QJsonValue& binding : events.toArray()) {
+    for (const QJsonValue binding : events.toArray()) {
         const QJsonArray pair = binding.toArray();
         if (!binding.isArray() || pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
             Fail(QStringLiteral("each event of %1 must be an [event, method] pair").arg(name));

@@ -1,8 +1,11 @@
 #pragma once
 
+// The reader of a form's layout: it makes the controls, sets their settings and binds their events.
+
 #include <QJsonValue>
 #include <QString>
 
+class TComponent;
 class TControl;
 class TForm;
 
@@ -32,7 +35,7 @@ public:
 private:
     [[noreturn]] void Fail(const QString& what) const;
     void ReadDocument();
-    void ReadSettings(const QString& owner, const QJsonValue& settings, TForm* form, TControl* control) const;
+    void ReadSettings(const QString& owner, const QJsonValue& settings, TComponent& target) const;
     void ReadControl(const QJsonValue& entry) const;
     TControl* MakeControl(const QString& kind, const QString& name) const;
 

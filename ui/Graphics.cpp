@@ -1,3 +1,4 @@
+// The layout's colours mapped to the palette, and its fonts to QFont.
 #include "ui/Graphics.h"
 
 #include "ui/Names.h"

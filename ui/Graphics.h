@@ -1,5 +1,7 @@
 #pragma once
 
+// Colours and fonts as a layout names them, and their Qt counterparts.
+
 #include <QColor>
 #include <QFont>
 #include <QString>

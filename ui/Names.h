@@ -1,5 +1,9 @@
 #pragma once
 
+// The names a layout gives to values and settings, and the lookup in their tables.
+
+#include <QJsonValue>
+#include <QString>
 #include <QStringView>
 
 #include <cstddef>
@@ -21,3 +25,8 @@ bool ValueFromName(const TNamedValue<T> (&names)[N], QStringView name, T& value)
     }
     return false;
 }
+
+// What a layout's setting of one property does to a component of class C: a row of the class's table
+// of properties, in place of a chain of name comparisons.
+template <class C>
+using TPropertySetter = void (*)(C& component, const QString& name, const QJsonValue& value);

@@ -1,5 +1,7 @@
 #pragma once
 
+// The root class of the components, and the checked conversion between classes.
+
 #include "core/Exception.h"
 #include "core/Messages.h"
 

@@ -1,12 +1,21 @@
+// The static text control and the widget that paints it.
 #include "ui/StaticText.h"
 
 #include "ui/Graphics.h"
+#include "ui/Names.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+
+namespace {
+
+constexpr TNamedValue<TAlignment> AlignmentNames[] = {
+    {u"taLeftJustify", taLeftJustify}, {u"taRightJustify", taRightJustify}, {u"taCenter", taCenter}};
+
+} // namespace
 
 class TStaticText::Surface : public QWidget {
 public:
@@ -32,7 +41,8 @@ protected:
         // right to left; the alignment stays as asked.
         painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
-        painter.drawText(rect(), Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap, label_->caption_);
+        painter.drawText(rect(), static_cast<int>(Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap),
+                         label_->caption_);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -152,15 +162,10 @@ void TStaticText::SetProperty(const QString& name, const QJsonValue& value) {
     } else if (name == u"AutoSize") {
         SetAutoSize(BoolValue(name, value));
     } else if (name == u"Alignment") {
-        const QString text = StringValue(name, value);
-        if (text == u"taLeftJustify")
-            SetAlignment(taLeftJustify);
-        else if (text == u"taRightJustify")
-            SetAlignment(taRightJustify);
-        else if (text == u"taCenter")
-            SetAlignment(taCenter);
-        else
+        TAlignment alignment;
+        if (!ValueFromName(AlignmentNames, StringValue(name, value), alignment))
             ThrowBadValue(name, "taLeftJustify, taRightJustify or taCenter");
+        SetAlignment(alignment);
     } else {
         TControl::SetProperty(name, value);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The static text control: a label that paints its caption itself and takes clicks.
+
 #include "ui/Control.h"
 #include "ui/Events.h"
 #include "ui/Types.h"
@@ -7,7 +9,8 @@
 #include <QFont>
 #include <QString>
 
-// A text that paints itself: opaque in the form's colour, no frame, the caption as plain text (an
+// A text that paints itself: opaque in clBtnFace (the colour of a form that keeps the default), no frame, the
+// caption as plain text (an
 // "&" is an "&", never a mnemonic). It never takes the focus; a left press and release over any part
 // of it is a click.
 class TStaticText : public TControl {
@@ -45,8 +48,8 @@ public:
     TNotifyEvent OnClick;
 
 private:
+    // The widget; as a nested class it reads the label's state directly.
     class Surface;
-    friend class Surface;
 
     // The size AutoSize gives: the caption's extent on one line, every character counted, plus
     // 4 pixels each way (four 1-pixel thin borders).

@@ -126,6 +126,10 @@ public:
     void BindEvent(const QString& event, const std::any& handler) override;
 
     // Raised for each cell a paint draws, after its background and text, before its edge and focus.
+    // A handler may move, resize, show or hide other controls from here (a form may lay a control over
+    // its cell). That cannot loop: Qt repaints what a move uncovers or covers in a later paint pass,
+    // never inside this one, and in that pass a control already in place is written the same bounds
+    // again, which does nothing, so no further paint is asked for.
     TDrawCellEvent OnDrawCell;
     // Raised after every change of TopRow or LeftCol.
     TNotifyEvent OnTopLeftChanged;

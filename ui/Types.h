@@ -1,5 +1,7 @@
 #pragma once
 
+// Small value types of the layer: rectangles, alignment, and the scaling arithmetic.
+
 #include <QRect>
 
 // A rectangle as the component layer speaks of it: Left <= x < Right, Top <= y < Bottom.
@@ -18,5 +20,13 @@ struct TRect {
     }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// number * numerator / denominator, rounded to the nearest whole number, halves away from zero.
+inline int MulDiv(int number, int numerator, int denominator) {
+    Q_ASSERT(denominator > 0);
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
 
 enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };

@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("qt_version", qVersion());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // What the benchmarks left to the application (a form, its city labels) goes while Qt still runs,
-    // newest first as at the program's shutdown.
-    while (Application->ComponentCount() > 0)
-        delete Application->Components(Application->ComponentCount() - 1);
+    // What the benchmarks left to the application (a form, its city labels) goes as at the program's
+    // end: newest first, then the Qt application.
+    Application->Shutdown();
     return 0;
 }

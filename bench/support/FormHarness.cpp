@@ -109,7 +109,7 @@ QRect FormHarness::CellOnForm(int row) const {
     const TRect cell = grid.CellRect(1, row);
     if (cell.IsEmpty())
         return QRect();
-    // The grid's client area starts inside its 2-pixel sunken edge.
+    // With Form1's bsSingle border the grid's client area starts inside a 2-pixel sunken edge.
     return QRect(grid.Left() + cell.Left + 2, grid.Top() + cell.Top + 2, cell.Right - cell.Left,
                  cell.Bottom - cell.Top);
 }

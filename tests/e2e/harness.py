@@ -165,11 +165,14 @@ class Session(Started):
         self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
         self._processes = []
         self.display = None
+        # the X server's process, for the tests in which it dies
+        self.server = None
 
     def start(self):
         read_end, write_end = os.pipe()
         try:
             xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
+            self.server = xvfb
             os.close(write_end)
             write_end = None
             number = b""

@@ -11,9 +11,8 @@
 
 #include "core/Exception.h"
 #include "core/Format.h"
-#include "core/Messages.h"
-#include "core/StrToInt.h"
 #include "forms/Unit1.h"
+#include "tests/support/Addition.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
 #include "ui/Application.h"
@@ -98,8 +97,7 @@ void TearDown() {
     delete closer;
     closer = nullptr;
     Application->OnException = nullptr;
-    Application->Terminate();
-    Application->Run();
+    Application->Shutdown();
 }
 
 } // namespace
@@ -144,17 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row != rowInput || city != cityInput)
         Fail(QStringLiteral("the boxes hold other texts than were entered"), row, city);
 
-    std::optional<int> number;
-    QString refusal;
-    try {
-        number = StrToInt(row);
-        if (*number < 1 || *number >= form->StringGrid1->RowCount()) {
-            refusal = ReportText(Format(SListIndexError, {QString::number(*number)}));
-            number.reset();
-        }
-    } catch (const EConvertError&) {
-        refusal = ReportText(Format(SInvalidInteger, {row}));
-    }
+    const ExpectedAddition outcome = ExpectAddition(row, *form->StringGrid1);
+    const std::optional<int> number = outcome.row;
+    const QString& refusal = outcome.refusal;
 
     reported.reset();
     QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(form->Add_City->Widget()));
@@ -188,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const BoxCloser::Box& box = boxes.front();
             if (box.title != Application->Title() || !ShowsText(box.text, QStringLiteral("City : ") + city))
                 Fail(QStringLiteral("the label's box reads \"%1\"").arg(Escaped(box.text, 200)), row, city);
-            if (!box.screen.contains(box.frame))
+            if (!box.screen.contains(box.geometry))
                 Fail(QStringLiteral("the label's box reaches beyond the screen"), row, city);
         }
     }

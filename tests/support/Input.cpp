@@ -29,21 +29,18 @@ void TypeInto(TEdit* edit, const QString& text) {
 }
 
 std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
-    std::optional<SeenBox> seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        if (!seen)
-            seen = ReadBox(box);
-        box->done(QMessageBox::Ok);
-    });
-    poll.start();
+    constexpr int Attempts = 5;
+    ModalBoxCatcher catcher(
+        [](QWidget* box) {
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->done(QMessageBox::Ok);
+        },
+        Attempts);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    poll.stop();
-    return seen;
+    std::vector<SeenBox> seen = catcher.Take();
+    if (seen.empty())
+        return std::nullopt;
+    return seen.front();
 }
 
 EventCounter::EventCounter(QWidget* widget) {

@@ -16,8 +16,7 @@ void MainFormTest::SetUp() {
 }
 
 void MainFormTest::TearDown() {
-    while (Application->ComponentCount() > before)
-        delete Application->Components(Application->ComponentCount() - 1);
+    Application->FreeComponents(before);
     form = nullptr;
     Form1 = nullptr;
 }

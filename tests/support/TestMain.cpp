@@ -10,9 +10,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize(argc, argv);
     const int result = RUN_ALL_TESTS();
-    // The program's own shutdown, with no loop to end: what the tests left is freed, then the Qt
-    // application, whose font database is the only owner of fontconfig's configuration.
-    Application->Terminate();
-    Application->Run();
+    // The program's own shutdown: what the tests left is freed, then the Qt application, whose font
+    // database is the only owner of fontconfig's configuration.
+    Application->Shutdown();
     return result;
 }
