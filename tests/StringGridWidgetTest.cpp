@@ -354,21 +354,47 @@ INSTANTIATE_TEST_SUITE_P(
                      s.viewport->update();
                  },
                  AllInView},
-        DrawCase{"ScrollDownOneRow", [](Scene& s) { s.grid.SetTopRow(2); }, Once({0, 1, 2, 3, 4}, {2, 3, 4})},
-        DrawCase{"ScrollRightOneColumn", [](Scene& s) { s.grid.SetLeftCol(2); }, Once({2, 3, 4}, {0, 1, 2, 3})},
+        // A scroll moves what was drawn: only the strip it uncovers is drawn, the row or column that
+        // comes into view, with its fixed cell.
+        DrawCase{"ScrollDownOneRow", [](Scene& s) { s.grid.SetTopRow(2); }, Once({0, 1, 2, 3, 4}, {4})},
+        DrawCase{"ScrollRightOneColumn", [](Scene& s) { s.grid.SetLeftCol(2); }, Once({4}, {0, 1, 2, 3})},
         DrawCase{"ScrollDownUnderAnOpaqueControl",
                  [](Scene& s) {
-                     // Covers the place of cell (2, 2), where cell (2, 3) comes to lie.
+                     // Covers the place of cell (2, 2), where cell (2, 3) comes to lie: its pixels move
+                     // there, drawn before the cover came.
                      s.cover(s.grid.CellRect(2, 2).ToQRect());
                      s.grid.SetTopRow(2);
                  },
-                 Except(Once({0, 1, 2, 3, 4}, {2, 3, 4}), {2, 3})},
+                 Once({0, 1, 2, 3, 4}, {4})},
         DrawCase{"ScrollDownAndBack",
                  [](Scene& s) {
                      s.grid.SetTopRow(2);
                      s.grid.SetTopRow(1);
                  },
-                 Once({0, 1, 2, 3, 4}, {1, 2, 3})}),
+                 Once({0, 1, 2, 3, 4}, {1})},
+        DrawCase{"ScrollBringsACellLeftUndrawnUnderACoverIntoView",
+                 [](Scene& s) {
+                     // Cell (2, 3) changes while wholly covered, so its paint leaves it undrawn; the
+                     // scroll moves it out from under the cover, where it is drawn, and brings (2, 4)
+                     // under the cover, where it is not.
+                     const QRect place = s.grid.CellRect(2, 3).ToQRect();
+                     s.cover(place);
+                     s.grid.SetCells(2, 3, "Rome");
+                     s.viewport->repaint(place);
+                     s.grid.SetTopRow(2);
+                 },
+                 [] {
+                     std::map<Cell, int> cells = Except(Once({0, 1, 2, 3, 4}, {4}), {2, 4});
+                     cells[{2, 3}] = 1;
+                     return cells;
+                 }()},
+        DrawCase{"ScrollUnderAWhollyCoveredUncoveredStrip",
+                 [](Scene& s) {
+                     // The uncovered strip of row 4 is hidden at column 2: that cell is not drawn.
+                     s.cover(QRect(130, 75, 64, 24));
+                     s.grid.SetTopRow(2);
+                 },
+                 Except(Once({0, 1, 2, 3, 4}, {4}), {2, 4})}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StringGridTest, StatesTellFixedSelectedAndFocusedCells) {

@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "ui/CellStore.h"
 #include "ui/GridAccessible.h"
+#include "ui/GridAxis.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -86,63 +88,6 @@ public:
     }
 };
 
-// One direction of the grid's layout: the columns across or the rows down. Every cell position the grid
-// uses comes from Start().
-struct Axis {
-    qint64 count = 0;  // cells
-    qint64 fixed = 0;  // leading cells that never scroll
-    qint64 size = 1;   // a cell's extent, its line excluded
-    qint64 line = 0;   // the grid line that follows each cell
-    qint64 first = 0;  // the first scrolling cell shown: LeftCol or TopRow
-    qint64 client = 0; // the client area's extent
-
-    qint64 Step() const { return size + line; }
-    qint64 FixedExtent() const { return fixed * Step(); }
-    qint64 Extent() const { return count * Step(); }
-
-    // Where cell i starts in client coordinates; nothing for a cell out of view.
-    std::optional<int> Start(qint64 i) const {
-        if (i < 0 || i >= count)
-            return std::nullopt;
-        qint64 pos = 0;
-        if (i < fixed)
-            pos = i * Step();
-        else if (i >= first)
-            pos = FixedExtent() + (i - first) * Step();
-        else
-            return std::nullopt;
-        if (pos >= client)
-            return std::nullopt;
-        return static_cast<int>(pos);
-    }
-    bool WhollyShown(qint64 i) const {
-        const std::optional<int> start = Start(i);
-        return start && *start + size <= client;
-    }
-    // The cells in view, in screen order: the fixed ones, then the scrolling ones from first.
-    std::vector<qint64> Shown() const {
-        std::vector<qint64> shown;
-        for (qint64 i = 0; i < fixed && Start(i); ++i)
-            shown.push_back(i);
-        for (qint64 i = first; Start(i); ++i)
-            shown.push_back(i);
-        return shown;
-    }
-    // Scrolling cells that fit wholly beside the fixed ones (the last needs no line after it); at least
-    // one, so that every cell can be scrolled to.
-    qint64 Fitting() const { return std::max<qint64>(1, (client - FixedExtent() + line) / Step()); }
-    qint64 MaxFirst() const { return std::max(fixed, count - Fitting()); }
-    qint64 Clamp(qint64 value) const { return std::clamp(value, fixed, MaxFirst()); }
-    // The first scrolling cell to show so that cell i is wholly in view, as far as it can be.
-    qint64 FirstShowing(qint64 i) const {
-        if (i < fixed || WhollyShown(i))
-            return first;
-        if (i < first)
-            return i;
-        return Clamp(i - Fitting() + 1);
-    }
-};
-
 TGridRect Spanning(QPoint a, QPoint b) {
     return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
 }
@@ -178,15 +123,21 @@ public:
     };
     Bars NeededBars() const;
     QSize ClientSize() const;
-    Axis ColAxis() const;
-    Axis RowAxis() const;
+    GridAxis ColAxis() const;
+    GridAxis RowAxis() const;
     // The whole cell in client coordinates, lines excluded and not cut off; null when out of view.
-    QRect FullCellRect(int col, int row) const;
+    static QRect FullCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row);
+    QRect FullCellRect(int col, int row) const { return FullCellRect(ColAxis(), RowAxis(), col, row); }
+    // The same cut off at the client area: what CellRect gives.
+    static QRect ShownCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row);
 
     // The part of the client area that the cells of area in view cover.
     QRect AreaOf(const TGridRect& area) const;
-    void InvalidateCell(int col, int row) const;
-    void InvalidateArea(const TGridRect& area) const;
+    // Every change of what the grid shows goes through here, so that the drawn image knows it.
+    void Invalidate(const QRegion& area);
+    void InvalidateAll();
+    void InvalidateCell(int col, int row);
+    void InvalidateArea(const TGridRect& area);
 
     void CheckCell(int col, int row) const;
 
@@ -209,6 +160,8 @@ public:
     QPoint ClampToScrolling(QPoint cell) const;
 
     void Paint(QWidget* viewport, const QRegion& region);
+    // Moves what has been drawn of area by (dx, dy) client pixels, as a scroll moves the cells there.
+    void ScrollDrawn(const QRect& area, qint64 dx, qint64 dy);
     QRegion HiddenBySiblings(const QWidget* viewport) const;
     void PaintLines(QPainter& painter, int col, int row, const QRect& cell) const;
     void PaintCell(QPainter& painter, int col, int row, const QRect& cell, const QRect& shown);
@@ -246,6 +199,16 @@ public:
     int wheelAngle = 0;
 
     CellStore cells;
+
+    // What the grid has drawn of its client area, in device pixels. A scroll moves these pixels and
+    // paint events copy from them, since Qt itself will not move the grid's pixels while the labels
+    // lie over it.
+    QPixmap drawn;
+    // The parts of drawn that do not show the present state: never drawn, changed since, or left
+    // undrawn because they lay wholly hidden.
+    QRegion stale;
+    // The parts of the client area due for repainting only because a scroll moved drawn pixels there.
+    QRegion moved;
 };
 
 // The grid's widget: the sunken client edge, the scroll bars and the client area (the viewport).
@@ -368,27 +331,40 @@ QSize TStringGrid::Private::ClientSize() const {
     return QSize(std::max(0, width), std::max(0, height));
 }
 
-Axis TStringGrid::Private::ColAxis() const {
+GridAxis TStringGrid::Private::ColAxis() const {
     return {colCount, fixedCols, colWidth, lineWidth, leftCol, ClientSize().width()};
 }
 
-Axis TStringGrid::Private::RowAxis() const {
+GridAxis TStringGrid::Private::RowAxis() const {
     return {rowCount, fixedRows, rowHeight, lineWidth, topRow, ClientSize().height()};
 }
 
-QRect TStringGrid::Private::FullCellRect(int col, int row) const {
-    const std::optional<int> x = ColAxis().Start(col);
-    const std::optional<int> y = RowAxis().Start(row);
+QRect TStringGrid::Private::FullCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row) {
+    const std::optional<int> x = cols.Start(col);
+    const std::optional<int> y = rows.Start(row);
     if (!x || !y)
         return QRect();
-    return QRect(*x, *y, colWidth, rowHeight);
+    return QRect(*x, *y, static_cast<int>(cols.size), static_cast<int>(rows.size));
+}
+
+QRect TStringGrid::Private::ShownCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col,
+                                          qint64 row) {
+    const QRect cell = FullCellRect(cols, rows, col, row);
+    if (cell.isNull())
+        return QRect();
+    return cell & QRect(0, 0, static_cast<int>(cols.client), static_cast<int>(rows.client));
 }
 
 TRect TStringGrid::CellRect(int col, int row) const {
-    const QRect cell = d->FullCellRect(col, row);
-    if (cell.isNull())
-        return TRect();
-    return TRect::FromQRect(cell & QRect(QPoint(0, 0), d->ClientSize()));
+    const QRect shown = Private::ShownCellRect(d->ColAxis(), d->RowAxis(), col, row);
+    return shown.isNull() ? TRect() : TRect::FromQRect(shown);
+}
+
+QRect TStringGrid::CellRectOnParent(int col, int row) const {
+    const TRect cell = CellRect(col, row);
+    if (cell.IsEmpty())
+        return QRect();
+    return cell.ToQRect().translated(QPoint(Left(), Top()) + ClientRect().topLeft());
 }
 
 QRect TStringGrid::ClientRect() const {
@@ -397,18 +373,11 @@ QRect TStringGrid::ClientRect() const {
 }
 
 QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
-    const auto cellAt = [](const Axis& axis, int pos) -> qint64 {
-        for (const qint64 i : axis.Shown()) {
-            const int start = *axis.Start(i);
-            if (pos >= start && pos < start + axis.size)
-                return i;
-        }
-        return -1;
-    };
-    const qint64 col = cellAt(d->ColAxis(), clientPoint.x());
-    const qint64 row = cellAt(d->RowAxis(), clientPoint.y());
-    if (col < 0 || row < 0 ||
-        !CellRect(static_cast<int>(col), static_cast<int>(row)).ToQRect().contains(clientPoint))
+    const GridAxis cols = d->ColAxis();
+    const GridAxis rows = d->RowAxis();
+    const qint64 col = cols.CellAt(clientPoint.x());
+    const qint64 row = rows.CellAt(clientPoint.y());
+    if (col < 0 || row < 0 || !Private::ShownCellRect(cols, rows, col, row).contains(clientPoint))
         return QPoint(-1, -1);
     return QPoint(static_cast<int>(col), static_cast<int>(row));
 }
@@ -416,7 +385,7 @@ QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
 QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
     // The first and last cells in view within [low, high]; cells lie in screen order, so the rectangle
     // of the two corner cells covers every cell between them.
-    const auto inView = [](const Axis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
+    const auto inView = [](const GridAxis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
         const std::vector<qint64> shown = axis.Shown();
         const auto inside = [&](qint64 i) { return i >= low && i <= high; };
         const auto first = std::find_if(shown.begin(), shown.end(), inside);
@@ -425,30 +394,34 @@ QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
         const auto last = std::find_if(shown.rbegin(), shown.rend(), inside);
         return std::make_pair(static_cast<int>(*first), static_cast<int>(*last));
     };
-    const auto cols = inView(ColAxis(), area.Left, area.Right);
-    const auto rows = inView(RowAxis(), area.Top, area.Bottom);
+    const GridAxis colAxis = ColAxis();
+    const GridAxis rowAxis = RowAxis();
+    const auto cols = inView(colAxis, area.Left, area.Right);
+    const auto rows = inView(rowAxis, area.Top, area.Bottom);
     if (!cols || !rows)
         return QRect();
-    return q->CellRect(cols->first, rows->first).ToQRect() |
-           q->CellRect(cols->second, rows->second).ToQRect();
+    return ShownCellRect(colAxis, rowAxis, cols->first, rows->first) |
+           ShownCellRect(colAxis, rowAxis, cols->second, rows->second);
 }
 
-void TStringGrid::Private::InvalidateCell(int col, int row) const {
+void TStringGrid::Private::Invalidate(const QRegion& area) {
     View* v = view();
-    if (!v)
+    if (!v || area.isEmpty())
         return;
-    const QRect shown = q->CellRect(col, row).ToQRect();
-    if (!shown.isEmpty())
-        v->viewport()->update(shown);
+    stale += area;
+    v->viewport()->update(area);
 }
 
-void TStringGrid::Private::InvalidateArea(const TGridRect& area) const {
-    View* v = view();
-    if (!v)
-        return;
-    const QRect shown = AreaOf(area);
-    if (!shown.isEmpty())
-        v->viewport()->update(shown);
+void TStringGrid::Private::InvalidateAll() {
+    Invalidate(QRect(QPoint(0, 0), ClientSize()));
+}
+
+void TStringGrid::Private::InvalidateCell(int col, int row) {
+    Invalidate(q->CellRect(col, row).ToQRect());
+}
+
+void TStringGrid::Private::InvalidateArea(const TGridRect& area) {
+    Invalidate(AreaOf(area));
 }
 
 // ---- layout and scrolling
@@ -470,8 +443,8 @@ void TStringGrid::Private::UpdateScrollRanges() {
     View* v = view();
     if (!v)
         return;
-    const Axis cols = ColAxis();
-    const Axis rows = RowAxis();
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
     syncingBars = true;
     QScrollBar* horizontal = v->horizontalScrollBar();
     horizontal->setRange(fixedCols, static_cast<int>(cols.MaxFirst()));
@@ -496,32 +469,30 @@ void TStringGrid::Private::LayoutChanged(std::optional<QPoint> topLeft) {
     const QPoint target = topLeft.value_or(QPoint(leftCol, topRow));
     MoveTopLeft(target.x(), target.y());
     UpdateScrollRanges();
-    view()->viewport()->update();
+    InvalidateAll();
 }
 
 void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
     View* v = view();
     if (!v)
         return;
-    left = ColAxis().Clamp(left);
-    top = RowAxis().Clamp(top);
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
+    left = cols.Clamp(left);
+    top = rows.Clamp(top);
     if (left == leftCol && top == topRow)
         return;
-    const bool across = left != leftCol;
-    const bool down = top != topRow;
+    // The scrolled rows move with their fixed cells, the scrolled columns with theirs; the fixed
+    // corner stays. Moving one axis after the other moves the scrolling cells both ways.
+    const QSize client = ClientSize();
+    const int fixedWidth = cols.ScrollingStart();
+    const int fixedHeight = rows.ScrollingStart();
+    ScrollDrawn(QRect(0, fixedHeight, client.width(), client.height() - fixedHeight), 0,
+                (topRow - top) * rows.Step());
+    ScrollDrawn(QRect(fixedWidth, 0, client.width() - fixedWidth, client.height()),
+                (leftCol - left) * cols.Step(), 0);
     leftCol = static_cast<int>(left);
     topRow = static_cast<int>(top);
-    // Every cell whose content moved is drawn again: the scrolled rows with their fixed cells, the
-    // scrolled columns with theirs.
-    const QSize client = ClientSize();
-    const int fixedWidth = static_cast<int>(std::min<qint64>(ColAxis().FixedExtent(), client.width()));
-    const int fixedHeight = static_cast<int>(std::min<qint64>(RowAxis().FixedExtent(), client.height()));
-    QRegion moved;
-    if (down)
-        moved += QRect(0, fixedHeight, client.width(), client.height() - fixedHeight);
-    if (across)
-        moved += QRect(fixedWidth, 0, client.width() - fixedWidth, client.height());
-    v->viewport()->update(moved);
     UpdateScrollRanges();
     Raise(q->OnTopLeftChanged, q);
 }
@@ -742,51 +713,85 @@ void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const 
     painter.restore();
 }
 
-void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
-    QPainter painter(viewport);
-    const Axis cols = ColAxis();
-    const Axis rows = RowAxis();
-    const QRect bounds = region.boundingRect();
-    // The cells in view whose cell and following line meet the repainted area, along one axis.
-    const auto touched = [](const Axis& axis, int low, int high) {
-        std::vector<qint64> result;
-        for (const qint64 i : axis.Shown()) {
-            const qint64 start = *axis.Start(i);
-            if (start <= high && start + axis.Step() > low)
-                result.push_back(i);
-        }
-        return result;
-    };
-    const std::vector<qint64> paintCols = touched(cols, bounds.left(), bounds.right());
-    const std::vector<qint64> paintRows = touched(rows, bounds.top(), bounds.bottom());
-    const QRegion hidden = HiddenBySiblings(viewport);
+void TStringGrid::Private::ScrollDrawn(const QRect& area, qint64 dx, qint64 dy) {
+    View* v = view();
+    if (!v || area.isEmpty() || (dx == 0 && dy == 0))
+        return;
+    const qreal ratio = v->viewport()->devicePixelRatioF();
+    const QSize device = QSize(ClientSize() * ratio);
+    const bool whole = std::abs(dx) < area.width() && std::abs(dy) < area.height();
+    // A move that is not a whole number of device pixels cannot be copied: it is drawn again.
+    const bool exact = dx * ratio == std::round(dx * ratio) && dy * ratio == std::round(dy * ratio);
+    if (drawn.isNull() || drawn.size() != device || !whole || !exact) {
+        Invalidate(area);
+        return;
+    }
+    const QPoint by(static_cast<int>(dx), static_cast<int>(dy));
+    const QRect deviceArea(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
+                           QSize(area.size() * ratio));
+    drawn.scroll(qRound(dx * ratio), qRound(dy * ratio), deviceArea);
+    // What was stale moves with its pixels; what the move uncovers is stale too.
+    const QRegion staleHere = stale & area;
+    stale -= area;
+    stale += (staleHere.translated(by) & area) + (QRegion(area) - area.translated(by));
+    moved += area;
+    v->viewport()->update(area);
+}
 
-    for (const qint64 r : paintRows) {
-        for (const qint64 c : paintCols) {
-            const int col = static_cast<int>(c);
-            const int row = static_cast<int>(r);
-            const QRect cell = FullCellRect(col, row);
-            if (!region.intersects(cell.adjusted(0, 0, lineWidth, lineWidth)))
-                continue;
-            PaintLines(painter, col, row, cell);
-            const QRect shown = q->CellRect(col, row).ToQRect();
-            // A cell wholly hidden by controls lying above the grid is not drawn.
-            if ((region & shown).subtracted(hidden).isEmpty())
-                continue;
-            PaintCell(painter, col, row, cell, shown);
+void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
+    const QRect client(0, 0, static_cast<int>(cols.client), static_cast<int>(rows.client));
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QSize device = QSize(client.size() * ratio);
+    if (drawn.size() != device || drawn.devicePixelRatio() != ratio) {
+        drawn = QPixmap(device);
+        drawn.setDevicePixelRatio(ratio);
+        stale = client;
+    }
+    // A paint draws its whole area as it always has, except where a scroll only moved what was drawn
+    // and left it right.
+    const QRegion draw = ((region - moved) + (region & stale)) & client;
+    moved = QRegion();
+
+    if (!draw.isEmpty() && !drawn.isNull()) {
+        QPainter painter(&drawn);
+        painter.setFont(viewport->font());
+        const QRect bounds = draw.boundingRect();
+        const std::vector<qint64> paintCols = cols.Touched(bounds.left(), bounds.right());
+        const std::vector<qint64> paintRows = rows.Touched(bounds.top(), bounds.bottom());
+        const QRegion hidden = HiddenBySiblings(viewport);
+        QRegion done;
+        for (const qint64 r : paintRows) {
+            for (const qint64 c : paintCols) {
+                const int col = static_cast<int>(c);
+                const int row = static_cast<int>(r);
+                const QRect cell = FullCellRect(cols, rows, col, row);
+                const QRect withLines = cell.adjusted(0, 0, lineWidth, lineWidth) & client;
+                if (!draw.intersects(withLines))
+                    continue;
+                PaintLines(painter, col, row, cell);
+                const QRect shown = cell & client;
+                done += QRegion(withLines) - shown;
+                // A cell wholly hidden by controls lying above the grid is not drawn.
+                if ((draw & shown).subtracted(hidden).isEmpty())
+                    continue;
+                PaintCell(painter, col, row, cell, shown);
+                done += shown;
+            }
         }
+        // Beyond the last column and row the client area shows the grid's colour.
+        const QRegion rest = draw.subtracted(
+            QRect(0, 0, static_cast<int>(cols.CellsEnd()), static_cast<int>(rows.CellsEnd())));
+        for (const QRect& part : rest)
+            painter.fillRect(part, ToQColor(color));
+        done += rest;
+        stale -= done;
     }
 
-    // Beyond the last column and row the client area shows the grid's colour.
-    const std::vector<qint64> shownCols = cols.Shown();
-    const std::vector<qint64> shownRows = rows.Shown();
-    const int cellsRight =
-        shownCols.empty() ? 0 : static_cast<int>(*cols.Start(shownCols.back()) + cols.Step());
-    const int cellsBottom =
-        shownRows.empty() ? 0 : static_cast<int>(*rows.Start(shownRows.back()) + rows.Step());
-    const QRegion rest = region.subtracted(QRect(0, 0, cellsRight, cellsBottom));
-    for (const QRect& part : rest)
-        painter.fillRect(part, ToQColor(color));
+    QPainter screen(viewport);
+    for (const QRect& part : region)
+        screen.drawPixmap(part, drawn, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
 }
 
 // ---- TStringGrid
@@ -916,8 +921,7 @@ void TStringGrid::SetOptions(TGridOptions value) {
     d->options = value;
     if (!value.testFlag(goRangeSelect))
         d->anchor = d->current;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 bool TStringGrid::DefaultDrawing() const {
@@ -928,8 +932,7 @@ void TStringGrid::SetDefaultDrawing(bool value) {
     if (value == d->defaultDrawing)
         return;
     d->defaultDrawing = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 TScrollStyle TStringGrid::ScrollBars() const {
@@ -964,8 +967,7 @@ void TStringGrid::SetColor(TColor value) {
     if (value == d->color)
         return;
     d->color = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 TColor TStringGrid::FixedColor() const {
@@ -976,8 +978,7 @@ void TStringGrid::SetFixedColor(TColor value) {
     if (value == d->fixedColor)
         return;
     d->fixedColor = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 bool TStringGrid::TabStop() const {
@@ -1008,10 +1009,9 @@ void TStringGrid::SetFont(const TFont& value) {
     if (d->font && d->font->Name == value.Name && d->font->Height == value.Height)
         return;
     d->font = value;
-    if (Private::View* v = d->view()) {
+    if (Private::View* v = d->view())
         v->setFont(value.ToQFont());
-        v->viewport()->update();
-    }
+    d->InvalidateAll();
 }
 
 void TStringGrid::Private::CheckCell(int col, int row) const {
@@ -1065,19 +1065,11 @@ void TStringGrid::SetLeftCol(int value) {
 }
 
 int TStringGrid::VisibleColCount() const {
-    const Axis cols = d->ColAxis();
-    int count = 0;
-    for (qint64 c = cols.first; cols.WhollyShown(c); ++c)
-        ++count;
-    return count;
+    return d->ColAxis().WhollyShownCount();
 }
 
 int TStringGrid::VisibleRowCount() const {
-    const Axis rows = d->RowAxis();
-    int count = 0;
-    for (qint64 r = rows.first; rows.WhollyShown(r); ++r)
-        ++count;
-    return count;
+    return d->RowAxis().WhollyShownCount();
 }
 
 int TStringGrid::Col() const {
