@@ -214,6 +214,23 @@ TEST_F(StringGridTest, TheSunkenEdgeIsTwoPixelsOnEverySide) {
     EXPECT_EQ(viewport()->geometry(), grid->ClientRect());
 }
 
+TEST_F(StringGridTest, WhereACellLiesOnTheParentFollowsTheClientEdge) {
+    // With the sunken edge: the grid's place, 2 pixels of edge, then CellRect.
+    EXPECT_EQ(grid->CellRectOnParent(1, 1), QRect(163, 235, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(1, 2), QRect(163, 260, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(4, 1), QRect(96 + 2 + 260, 235, grid->ClientRect().width() - 260, 24))
+        << "cut off like CellRect";
+    EXPECT_EQ(grid->CellRectOnParent(1, 4), QRect()) << "out of view";
+    // It is where the viewport shows the cell.
+    EXPECT_EQ(grid->CellRectOnParent(2, 3).topLeft(),
+              viewport()->mapTo(parent->Widget(), grid->CellRect(2, 3).ToQRect().topLeft()));
+
+    grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(grid->CellRectOnParent(1, 1), QRect(161, 233, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(2, 3).topLeft(),
+              viewport()->mapTo(parent->Widget(), grid->CellRect(2, 3).ToQRect().topLeft()));
+}
+
 struct BarsCase {
     int width;
     int height;
