@@ -1,0 +1,65 @@
+#include "tests/support/WindowPixels.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+void PaintPending(QWidget* window) {
+    // A repaint paints the window's whole pending area with it; one pixel of the window's own
+    // background adds nothing that was not already there.
+    window->repaint(QRect(0, 0, 1, 1));
+}
+
+QImage ShownPixels(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString PixelDifference(const QImage& shown, const QImage& fresh) {
+    if (shown.size() != fresh.size())
+        return QStringLiteral("the pictures are %1 x %2 and %3 x %4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(fresh.width())
+            .arg(fresh.height());
+    if (shown.isNull())
+        return QStringLiteral("the window shows nothing");
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(fresh.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (a[x] == b[x])
+                continue;
+            if (count++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ, the first at (%2, %3): #%4 shown, #%5 freshly painted")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(shown.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(fresh.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+QString DifferenceFromAFreshPaint(QWidget* window, const QString& name) {
+    PaintPending(window);
+    const QImage shown = ShownPixels(window);
+    // Rendering paints every widget of the window anew, whatever the platform holds.
+    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString difference = PixelDifference(shown, fresh);
+    if (difference.isEmpty())
+        return {};
+    const QString base = QDir::temp().filePath(name);
+    shown.save(base + QStringLiteral("-shown.png"));
+    fresh.save(base + QStringLiteral("-fresh.png"));
+    return difference + QStringLiteral(" (saved as %1-shown.png and %1-fresh.png)").arg(base);
+}
