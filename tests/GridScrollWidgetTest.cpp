@@ -97,7 +97,9 @@ public:
     // The window shows what a whole new paint shows, and the labels lie over their cells.
     void ExpectAsFreshlyPainted(const char* name) {
         Settle();
-        const QString difference = DifferenceFromAFreshPaint(Window(), QString::fromLatin1(name));
+        // The grid's client area with the labels on it; the style animates the scroll bars' states.
+        const QString difference =
+            DifferenceFromAFreshPaint(Window(), QString::fromLatin1(name), AreaInWindow(View()->viewport()));
         EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
         const QString labels = CityLabelViolation(*form);
         EXPECT_TRUE(labels.isEmpty()) << labels.toStdString();

@@ -13,9 +13,11 @@
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
 #include "tests/support/MainForm.h"
+#include "tests/support/WindowPixels.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -48,6 +50,8 @@ constexpr qsizetype PasteLength = 1 << 20; // characters: at least a megabyte in
 constexpr qsizetype LongText = 1 << 16;
 // Generous bounds for a program that no longer answers; a slow machine stays far inside them.
 constexpr int AnswerTimeoutMs = 120'000;
+// Actions between two comparisons of the window's pixels with a fresh paint of it.
+constexpr int PixelCheckInterval = 10;
 constexpr auto HangDeadline = std::chrono::minutes(5);
 
 std::uint64_t SeedFromEnvironment() {
@@ -685,6 +689,17 @@ TEST_F(RandomSession, EveryActionLeavesTheLabelsOverTheirCellsAndTheProgramAnswe
         const QString wrong = Check();
         ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", after action " << i << ": "
                                      << wrong.toStdString() << "\nlast actions:" << trail();
+        // What the grid's client area shows after its partial paints, the labels on it included, is
+        // what a whole new paint shows. The rest of the window is left out: the style animates the
+        // scroll bars' states.
+        if (i % PixelCheckInterval == PixelCheckInterval - 1) {
+            const QRect client =
+                AreaInWindow(qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport());
+            const QString pixels =
+                DifferenceFromAFreshPaint(Window(), QStringLiteral("random-session"), client);
+            ASSERT_TRUE(pixels.isEmpty()) << "seed " << seed << ", after action " << i << ": "
+                                          << pixels.toStdString() << "\nlast actions:" << trail();
+        }
     }
     std::printf("random session: %d actions held: %d cities added, %d refused, %d label clicks, %d megabyte "
                 "pastes, %d boxes closed\n",

@@ -50,11 +50,17 @@ QString PixelDifference(const QImage& shown, const QImage& fresh) {
         .arg(fresh.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'));
 }
 
-QString DifferenceFromAFreshPaint(QWidget* window, const QString& name) {
+QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area) {
     PaintPending(window);
-    const QImage shown = ShownPixels(window);
+    QImage shown = ShownPixels(window);
     // Rendering paints every widget of the window anew, whatever the platform holds.
-    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (!area.isNull()) {
+        const qreal ratio = window->devicePixelRatioF();
+        const QRect device(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)), area.size() * ratio);
+        shown = shown.copy(device);
+        fresh = fresh.copy(device);
+    }
     const QString difference = PixelDifference(shown, fresh);
     if (difference.isEmpty())
         return {};
@@ -62,4 +68,8 @@ QString DifferenceFromAFreshPaint(QWidget* window, const QString& name) {
     shown.save(base + QStringLiteral("-shown.png"));
     fresh.save(base + QStringLiteral("-fresh.png"));
     return difference + QStringLiteral(" (saved as %1-shown.png and %1-fresh.png)").arg(base);
+}
+
+QRect AreaInWindow(const QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
 }

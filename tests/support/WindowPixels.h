@@ -4,6 +4,7 @@
 // from scratch: how tests find out whether painting only parts of it left anything wrong.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -17,6 +18,11 @@ QImage ShownPixels(QWidget* window);
 // The first pixel where two pictures differ and how many do, or an empty text when they are equal.
 QString PixelDifference(const QImage& shown, const QImage& fresh);
 
-// Paints what is pending, takes the pixels shown, renders the whole window anew and compares the two.
-// On a difference both pictures are saved in the temporary folder under name, which the text names.
-QString DifferenceFromAFreshPaint(QWidget* window, const QString& name);
+// Paints what is pending, takes the pixels shown, renders the whole window anew and compares the two
+// within area (window coordinates; by default the whole window). On a difference both pictures are
+// saved in the temporary folder under name, which the text names.
+QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area = {});
+
+// Where widget's inside lies in its window: the part of a window one widget paints, with whatever
+// lies over it.
+QRect AreaInWindow(const QWidget* widget);
