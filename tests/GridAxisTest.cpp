@@ -145,4 +145,36 @@ TEST(GridAxisTouchedTest, GivesTheLinesWhoseCellOrFollowingLineMeetsARange) {
     EXPECT_EQ(axis.Touched(100, 200), std::vector<qint64>{});
 }
 
+struct DragCase {
+    const char* name;
+    GridAxis axis;
+    std::vector<std::pair<qint64, std::optional<qint64>>> targets; // pointer position, cell
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GridAxisDragTest : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(GridAxisDragTest, ADragSelectsUpToTheNearestScrollingCellInView) {
+    for (const auto& [pos, cell] : GetParam().targets)
+        EXPECT_EQ(GetParam().axis.DragTarget(pos), cell) << "at " << pos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridAxisDragTest,
+    ::testing::Values(
+        DragCase{"TheFormsRows",
+                 {5, 1, 24, 1, 1, 99},
+                 {{-10, 1}, {10, 1}, {24, std::nullopt}, {30, 1}, {60, 2}, {98, 3}, {99, 3}, {500, 3}}},
+        DragCase{"ScrolledColumnsEndingBeforeTheEdge",
+                 {5, 1, 64, 1, 2, 299},
+                 {{-1, 2}, {70, 2}, {200, 4}, {259, std::nullopt}, {260, 4}, {270, 4}, {300, 4}}},
+        DragCase{"OnlyFixedLinesInView",
+                 {5, 3, 24, 1, 3, 60},
+                 {{-5, std::nullopt}, {30, std::nullopt}, {70, std::nullopt}}},
+        DragCase{"NoFixedLines", {10, 0, 24, 1, 3, 99}, {{-5, 3}, {0, 3}, {30, 4}, {120, 6}}}),
+    [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -778,6 +778,97 @@ TEST_F(StringGridTest, ADragSelectsARectangle) {
     EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(3, 3));
 }
 
+struct AutoScrollCase {
+    const char* name;
+    int rowCount;
+    QPoint startTopLeft; // (LeftCol, TopRow) before the drag
+    Cell pressed;
+    // Where the pointer is held, from the client area's edges: -1 before the first, +1 past the
+    // last, 0 over the pressed cell.
+    int across;
+    int down;
+    TGridRect selection;
+    QPoint endTopLeft;
+};
+
+void PrintTo(const AutoScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridAutoScrollTest : public StringGridTest,
+                                 public ::testing::WithParamInterface<AutoScrollCase> {};
+
+// The drag's pointer stays outside the client area, with no further move: the timer's ticks scroll the
+// view one line at a time, and the selection follows to the nearest cell in view.
+TEST_P(StringGridAutoScrollTest, AHeldDragOutsideScrollsTowardsThePointer) {
+    const AutoScrollCase& c = GetParam();
+    grid->SetRowCount(c.rowCount);
+    grid->SetLeftCol(c.startTopLeft.x());
+    grid->SetTopRow(c.startTopLeft.y());
+    std::vector<QPoint> steps;
+    grid->OnTopLeftChanged = [&](TObject*) { steps.emplace_back(grid->LeftCol(), grid->TopRow()); };
+
+    const QPoint pressed = CenterOf(c.pressed.first, c.pressed.second);
+    const QRect client(QPoint(0, 0), grid->ClientRect().size());
+    const int outside = 10;
+    const QPoint held(c.across < 0   ? -outside
+                      : c.across > 0 ? client.width() + outside
+                                     : pressed.x(),
+                      c.down < 0   ? -outside
+                      : c.down > 0 ? client.height() + outside
+                                   : pressed.y());
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(viewport(), held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Selection() == c.selection; }, 20000))
+        << "selection " << grid->Selection().Left << "," << grid->Selection().Top << " - "
+        << grid->Selection().Right << "," << grid->Selection().Bottom;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QPoint(grid->LeftCol(), grid->TopRow()) == c.endTopLeft; }, 20000));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, held);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(c.pressed.first, c.pressed.second));
+    // A steady scroll: one line at a time on each axis the pointer has left.
+    QPoint previous = c.startTopLeft;
+    for (const QPoint step : steps) {
+        EXPECT_LE(std::abs(step.x() - previous.x()), 1) << "from " << previous.x() << " to " << step.x();
+        EXPECT_LE(std::abs(step.y() - previous.y()), 1) << "from " << previous.y() << " to " << step.y();
+        previous = step;
+    }
+    EXPECT_EQ(previous, c.endTopLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, StringGridAutoScrollTest,
+    ::testing::Values(AutoScrollCase{"PastTheBottom", 5, {1, 1}, {2, 2}, 0, 1, {2, 2, 2, 4}, {1, 2}},
+                      AutoScrollCase{"PastTheRight", 5, {1, 1}, {2, 2}, 1, 0, {2, 2, 4, 2}, {2, 1}},
+                      AutoScrollCase{"PastTheTop", 5, {1, 2}, {2, 3}, 0, -1, {2, 1, 2, 3}, {1, 1}},
+                      AutoScrollCase{"PastTheLeft", 5, {2, 1}, {3, 2}, -1, 0, {1, 2, 3, 2}, {1, 1}},
+                      AutoScrollCase{
+                          "PastTheBottomRightCorner", 5, {1, 1}, {2, 2}, 1, 1, {2, 2, 4, 4}, {2, 2}},
+                      AutoScrollCase{"DownAManyRowGrid", 30, {1, 1}, {2, 1}, 0, 1, {2, 1, 2, 29}, {1, 27}},
+                      AutoScrollCase{"UpAManyRowGrid", 30, {1, 27}, {3, 28}, -1, -1, {1, 1, 3, 28}, {1, 1}}),
+    [](const ::testing::TestParamInfo<AutoScrollCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGridTest, ADragBackInsideOrAReleaseEndsTheScrolling) {
+    grid->SetRowCount(30);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(2, 1));
+    QTest::mouseMove(viewport(), QPoint(CenterOf(2, 1).x(), grid->ClientRect().height() + 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->TopRow() >= 3; }, 20000));
+    // Back inside: the selection goes back to the cell under the pointer and the view stays.
+    const int top = grid->TopRow();
+    QTest::mouseMove(viewport(), CenterOf(2, top + 1));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 1, 2, top + 1}));
+    // A posted call runs after any tick that was already due; none may come after it.
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        viewport(), [&answered] { answered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    EXPECT_EQ(grid->TopRow(), top);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(2, top + 1));
+    // A move without the button scrolls nothing.
+    QTest::mouseMove(viewport(), QPoint(CenterOf(2, top + 1).x(), grid->ClientRect().height() + 10));
+    EXPECT_EQ(grid->TopRow(), top);
+}
+
 TEST_F(StringGridTest, ADragRepaintsTheSelectionsChange) {
     QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(1, 1));
     QTest::mouseMove(viewport(), CenterOf(1, 2));

@@ -78,6 +78,20 @@ struct GridAxis {
         }
         return -1;
     }
+    // The scrolling cell up to which a drag with the pointer at pos selects: the one under it, the
+    // first in view before it or over the fixed cells, the last in view past the cells or the client
+    // area; nothing over a grid line, or when no scrolling cell shows.
+    std::optional<qint64> DragTarget(qint64 pos) const {
+        const std::vector<qint64> shown = Shown();
+        if (shown.empty() || shown.back() < fixed)
+            return std::nullopt;
+        if (pos >= client || pos >= CellsEnd())
+            return shown.back();
+        const qint64 at = pos < 0 ? 0 : CellAt(pos);
+        if (at < 0)
+            return std::nullopt;
+        return std::max(at, first);
+    }
     // Where the last cell in view ends, its line included; 0 when none shows. Past it the client area
     // shows no cell.
     qint64 CellsEnd() const {

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -68,6 +69,9 @@ QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width)
     return text.left(length);
 }
 
+// Milliseconds between two steps of the scrolling that a drag outside the client area causes.
+constexpr int AutoScrollInterval = 50;
+
 // The largest cell extent or line width: keeps every coordinate far inside int.
 constexpr int MaxCellExtent = 32767;
 
@@ -110,7 +114,11 @@ public:
     class View;
 
     explicit Private(TStringGrid* grid)
-        : q(grid) {}
+        : q(grid) {
+        // One line a tick on each axis that the pointer has left, as Qt's item views scroll.
+        autoScroll.setInterval(AutoScrollInterval);
+        QObject::connect(&autoScroll, &QTimer::timeout, &autoScroll, [this] { AutoScrollStep(); });
+    }
 
     View* view() const;
 
@@ -170,6 +178,11 @@ public:
     void KeyPress(QKeyEvent* event);
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
+    // Extends the selection of a drag to the cell in view nearest to point (client coordinates).
+    void SelectTowards(QPoint point);
+    // While a drag holds the pointer outside the client area, the view scrolls towards it.
+    void AutoScrollStep();
+    void StopSelecting();
     void Wheel(QWheelEvent* event);
 
     TStringGrid* q;
@@ -195,6 +208,9 @@ public:
     // The selection's other corner; equal to current unless a range is selected.
     QPoint anchor{1, 1};
     bool selecting = false;
+    // Where the drag's pointer last was, in client coordinates.
+    QPoint dragPoint;
+    QTimer autoScroll;
     bool syncingBars = false;
     int wheelAngle = 0;
 
@@ -271,7 +287,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (grid && event->button() == Qt::LeftButton)
-            grid->selecting = false;
+            grid->StopSelecting();
     }
     void wheelEvent(QWheelEvent* event) override {
         if (grid)
@@ -284,7 +300,7 @@ protected:
     }
     void focusOutEvent(QFocusEvent*) override {
         if (grid) {
-            grid->selecting = false;
+            grid->StopSelecting();
             grid->InvalidateCell(grid->current.x(), grid->current.y());
         }
     }
@@ -596,17 +612,37 @@ void TStringGrid::Private::MouseMove(QMouseEvent* event) {
     event->accept();
     if (!selecting || !event->buttons().testFlag(Qt::LeftButton))
         return;
-    // Outside the client area the drag selects up to the nearest cell in view.
-    const QSize client = ClientSize();
-    if (client.isEmpty())
-        return;
-    const QPoint point(std::clamp(static_cast<int>(event->position().x()), 0, client.width() - 1),
-                       std::clamp(static_cast<int>(event->position().y()), 0, client.height() - 1));
-    QPoint cell = q->MouseToCell(point);
-    if (cell.x() < 0 || cell.y() < 0)
+    dragPoint = event->position().toPoint();
+    SelectTowards(dragPoint);
+    if (QRect(QPoint(0, 0), ClientSize()).contains(dragPoint))
+        autoScroll.stop();
+    else if (!autoScroll.isActive())
+        autoScroll.start();
+}
+
+void TStringGrid::Private::SelectTowards(QPoint point) {
+    const std::optional<qint64> col = ColAxis().DragTarget(point.x());
+    const std::optional<qint64> row = RowAxis().DragTarget(point.y());
+    if (!col || !row)
         return; // on a grid line: the selection stays
-    cell = QPoint(cell.x() < fixedCols ? leftCol : cell.x(), cell.y() < fixedRows ? topRow : cell.y());
-    MoveCurrent(ClampToScrolling(cell), true);
+    MoveCurrent(ClampToScrolling(QPoint(static_cast<int>(*col), static_cast<int>(*row))), true);
+}
+
+void TStringGrid::Private::AutoScrollStep() {
+    const QSize client = ClientSize();
+    const int across = dragPoint.x() < 0 ? -1 : dragPoint.x() >= client.width() ? 1 : 0;
+    const int down = dragPoint.y() < 0 ? -1 : dragPoint.y() >= client.height() ? 1 : 0;
+    if (!selecting || !view() || (across == 0 && down == 0)) {
+        autoScroll.stop();
+        return;
+    }
+    MoveTopLeft(static_cast<qint64>(leftCol) + across, static_cast<qint64>(topRow) + down);
+    SelectTowards(dragPoint);
+}
+
+void TStringGrid::Private::StopSelecting() {
+    selecting = false;
+    autoScroll.stop();
 }
 
 void TStringGrid::Private::Wheel(QWheelEvent* event) {
