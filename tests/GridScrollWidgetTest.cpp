@@ -226,6 +226,21 @@ TEST_F(GridScroll, AOneRowScrollDrawsOnlyTheUncoveredRow) {
     ExpectAsFreshlyPainted("OneRowCounted");
 }
 
+// Through the window, as a person drags: the pointer held below the grid scrolls it until the
+// selection reaches row 4, and the labels follow their rows.
+TEST_F(GridScroll, ADragHeldBelowTheGridReachesTheLastRow) {
+    ClickCell(2, 1);
+    QTest::mousePress(WindowHandle(), Qt::LeftButton, {}, InWindow(2, 1));
+    QTest::mouseMove(WindowHandle(), InWindow(2, 2));
+    const QRect gridOnWindow(grid->Widget()->mapTo(Window(), QPoint(0, 0)), grid->Widget()->size());
+    QTest::mouseMove(WindowHandle(), QPoint(InWindow(2, 2).x(), gridOnWindow.bottom() + 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Selection() == TGridRect{2, 1, 2, 4}; }, 20000));
+    EXPECT_EQ(grid->TopRow(), 2);
+    QTest::mouseRelease(WindowHandle(), Qt::LeftButton, {},
+                        QPoint(InWindow(2, 2).x(), gridOnWindow.bottom() + 40));
+    ExpectAsFreshlyPainted("DragBelow");
+}
+
 TEST_F(GridScroll, WhatIsShownIsWhatWasPaintedNotANewRendering) {
     const QImage before = ShownPixels(Window());
     grid->SetCells(3, 1, QStringLiteral("Bonn"));
