@@ -1,4 +1,5 @@
 #include "tests/support/ScrollBarPart.h"
+#include "tests/support/WindowPixels.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 
@@ -1300,6 +1301,65 @@ TEST_F(StringGridPixelTest, WithoutDefaultDrawingOnlyTheHandlerDraws) {
     EXPECT_FALSE(AnyOtherThan(image, grid->CellRect(2, 2).ToQRect(), ToQColor(clWindow)));
     EXPECT_EQ(DrawnCells(), AllInView) << "the event still comes for every cell";
 }
+
+// With nothing over the grid Qt moves the shown pixels itself and repaints only the uncovered strip;
+// what the window shows must still be what a paint from scratch shows.
+struct MovedScrollCase {
+    const char* name;
+    std::function<void(TStringGrid&)> act;
+};
+
+void PrintTo(const MovedScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridMovedScrollTest : public StringGridTest,
+                                  public ::testing::WithParamInterface<MovedScrollCase> {};
+
+TEST_P(StringGridMovedScrollTest, TheGridShowsWhatAFreshPaintShows) {
+    grid->SetRowCount(40);
+    grid->SetColCount(12);
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 12; ++col)
+            grid->SetCells(col, row, QStringLiteral("%1.%2").arg(col).arg(row));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, CenterOf(3, 3));
+    WriteSentinelAndWait(Sentinel);
+    GetParam().act(*grid);
+    WriteSentinelAndWait(Sentinel);
+    const QString difference = DifferenceFromAFreshPaint(
+        parent->Widget(), QString::fromLatin1(GetParam().name), AreaInWindow(viewport()));
+    EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, StringGridMovedScrollTest,
+    ::testing::Values(MovedScrollCase{"OneRowDown", [](TStringGrid& g) { g.SetTopRow(2); }},
+                      MovedScrollCase{"OneColumnRight", [](TStringGrid& g) { g.SetLeftCol(2); }},
+                      MovedScrollCase{"DownAndBack",
+                                      [](TStringGrid& g) {
+                                          g.SetTopRow(3);
+                                          g.SetTopRow(2);
+                                          g.SetTopRow(1);
+                                      }},
+                      MovedScrollCase{"BothAxes",
+                                      [](TStringGrid& g) {
+                                          g.SetTopRow(2);
+                                          g.SetLeftCol(3);
+                                      }},
+                      MovedScrollCase{"AWriteThenAScroll",
+                                      [](TStringGrid& g) {
+                                          g.SetCells(2, 3, "Rome");
+                                          g.SetTopRow(2);
+                                          g.SetCells(3, 2, "Oslo");
+                                      }},
+                      MovedScrollCase{"TheCurrentCellMovesDown",
+                                      [](TStringGrid& g) {
+                                          g.SetRow(4);
+                                          g.SetRow(5);
+                                      }},
+                      MovedScrollCase{"FarDown", [](TStringGrid& g) { g.SetTopRow(30); }}),
+    [](const ::testing::TestParamInfo<MovedScrollCase>& info) { return std::string(info.param.name); });
 
 TEST(StringGridHiddenTest, GeometryHoldsBeforeTheGridIsFirstShown) {
     TComponent owner(nullptr);

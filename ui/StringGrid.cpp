@@ -769,9 +769,15 @@ void TStringGrid::Private::ScrollDrawn(const QRect& area, qint64 dx, qint64 dy) 
     // What was stale moves with its pixels; what the move uncovers is stale too.
     const QRegion staleHere = stale & area;
     stale -= area;
-    stale += (staleHere.translated(by) & area) + (QRegion(area) - area.translated(by));
+    const QRegion staleThere = (staleHere.translated(by) & area) + (QRegion(area) - area.translated(by));
+    stale += staleThere;
     moved += area;
-    v->viewport()->update(area);
+    // Qt moves the pixels on the screen too, and repaints only what the move uncovers, when nothing
+    // lies over the grid; otherwise it repaints the whole area, which then copies what was moved
+    // here. The parts left stale are asked for either way, wherever they have moved to.
+    QWidget* viewport = v->viewport();
+    viewport->scroll(by.x(), by.y(), area);
+    viewport->update(staleThere);
 }
 
 void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
