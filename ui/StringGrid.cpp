@@ -753,19 +753,23 @@ void TStringGrid::Private::ScrollDrawn(const QRect& area, qint64 dx, qint64 dy) 
     View* v = view();
     if (!v || area.isEmpty() || (dx == 0 && dy == 0))
         return;
-    const qreal ratio = v->viewport()->devicePixelRatioF();
-    const QSize device = QSize(ClientSize() * ratio);
-    const bool whole = std::abs(dx) < area.width() && std::abs(dy) < area.height();
-    // A move that is not a whole number of device pixels cannot be copied: it is drawn again.
-    const bool exact = dx * ratio == std::round(dx * ratio) && dy * ratio == std::round(dy * ratio);
-    if (drawn.isNull() || drawn.size() != device || !whole || !exact) {
+    // A move as large as the area leaves nothing to move: all of it is drawn again.
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height()) {
         Invalidate(area);
         return;
     }
     const QPoint by(static_cast<int>(dx), static_cast<int>(dy));
+    const qreal ratio = v->viewport()->devicePixelRatioF();
+    const QPointF deviceBy = QPointF(by) * ratio;
+    // A move that is not a whole number of device pixels cannot be copied either.
+    const bool exact = deviceBy.x() == std::round(deviceBy.x()) && deviceBy.y() == std::round(deviceBy.y());
+    if (drawn.isNull() || drawn.size() != QSize(ClientSize() * ratio) || !exact) {
+        Invalidate(area);
+        return;
+    }
     const QRect deviceArea(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
                            QSize(area.size() * ratio));
-    drawn.scroll(qRound(dx * ratio), qRound(dy * ratio), deviceArea);
+    drawn.scroll(deviceBy.toPoint().x(), deviceBy.toPoint().y(), deviceArea);
     // What was stale moves with its pixels; what the move uncovers is stale too.
     const QRegion staleHere = stale & area;
     stale -= area;
@@ -1165,7 +1169,7 @@ void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
         if (!value.isArray())
             ThrowBadValue(name, expected);
         TGridOptions options;
-        for (const QJsonValue& item : value.toArray()) {
+        for (const auto& item : value.toArray()) {
             TGridOption option = goFixedVertLine;
             if (!item.isString() || !ValueFromName(OptionNames, item.toString(), option))
                 ThrowBadValue(name, expected);

@@ -1,6 +1,9 @@
 #include "tests/support/WindowPixels.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -10,9 +13,17 @@ void PaintPending(QWidget* window) {
     // A repaint paints the window's whole pending area with it; one pixel of the window's own
     // background adds nothing that was not already there.
     window->repaint(QRect(0, 0, 1, 1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 QImage ShownPixels(QWidget* window) {
+    // The raster platforms paint windows into an image, which is what they show; asking the screen
+    // for the window gives only a part of it on the offscreen platform at a scale other than 1.
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image)
+        // A copy of its own: at a scale other than 1 the device shares the platform's pixels.
+        return static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32).copy();
     QScreen* screen = window->screen();
     if (!screen)
         return {};
