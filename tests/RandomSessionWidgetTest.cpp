@@ -692,9 +692,8 @@ TEST_F(RandomSession, EveryActionLeavesTheLabelsOverTheirCellsAndTheProgramAnswe
         // What the grid's client area shows after its partial paints, the labels on it included, is
         // what a whole new paint shows. The rest of the window is left out: the style animates the
         // scroll bars' states.
-        if (i % PixelCheckInterval == PixelCheckInterval - 1) {
-            const QRect client =
-                AreaInWindow(qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport());
+        const QRect client = AreaInWindow(qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport());
+        if (i % PixelCheckInterval == PixelCheckInterval - 1 && !client.isEmpty()) {
             const QString pixels =
                 DifferenceFromAFreshPaint(Window(), QStringLiteral("random-session"), client);
             ASSERT_TRUE(pixels.isEmpty()) << "seed " << seed << ", after action " << i << ": "

@@ -62,6 +62,8 @@ QString PixelDifference(const QImage& shown, const QImage& fresh) {
 }
 
 QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area) {
+    if (!area.isNull() && area.isEmpty())
+        return {};
     PaintPending(window);
     QImage shown = ShownPixels(window);
     // Rendering paints every widget of the window anew, whatever the platform holds.
@@ -82,5 +84,11 @@ QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QR
 }
 
 QRect AreaInWindow(const QWidget* widget) {
-    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    const QWidget* window = widget->window();
+    QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    // What the ancestors cut off, such as the part of a scrolled form under its scroll bars, shows
+    // something else.
+    for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        area &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return area;
 }

@@ -19,10 +19,11 @@ QImage ShownPixels(QWidget* window);
 QString PixelDifference(const QImage& shown, const QImage& fresh);
 
 // Paints what is pending, takes the pixels shown, renders the whole window anew and compares the two
-// within area (window coordinates; by default the whole window). On a difference both pictures are
-// saved in the temporary folder under name, which the text names.
+// within area (window coordinates; by default the whole window; an empty one holds no pixel to
+// differ). On a difference both pictures are saved in the temporary folder under name, which the
+// text names.
 QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area = {});
 
-// Where widget's inside lies in its window: the part of a window one widget paints, with whatever
-// lies over it.
+// The part of its window that widget paints, with whatever lies over it: its rectangle as far as
+// its ancestors show it.
 QRect AreaInWindow(const QWidget* widget);
