@@ -1301,6 +1301,8 @@ TEST_F(StringGridPixelTest, WithoutDefaultDrawingOnlyTheHandlerDraws) {
 struct MovedScrollCase {
     const char* name;
     std::function<void(TStringGrid&)> act;
+    // The text of every cell, when not its address.
+    QString text = {};
 };
 
 void PrintTo(const MovedScrollCase& c, std::ostream* os) {
@@ -1315,7 +1317,9 @@ TEST_P(StringGridMovedScrollTest, TheGridShowsWhatAFreshPaintShows) {
     grid->SetColCount(12);
     for (int row = 0; row < 40; ++row)
         for (int col = 0; col < 12; ++col)
-            grid->SetCells(col, row, QStringLiteral("%1.%2").arg(col).arg(row));
+            grid->SetCells(col, row,
+                           GetParam().text.isEmpty() ? QStringLiteral("%1.%2").arg(col).arg(row)
+                                                     : GetParam().text);
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, CenterOf(3, 3));
     WriteSentinelAndWait(Sentinel);
@@ -1352,7 +1356,12 @@ INSTANTIATE_TEST_SUITE_P(
                                           g.SetRow(4);
                                           g.SetRow(5);
                                       }},
-                      MovedScrollCase{"FarDown", [](TStringGrid& g) { g.SetTopRow(30); }}),
+                      MovedScrollCase{"FarDown", [](TStringGrid& g) { g.SetTopRow(30); }},
+                      // Qt places some combining marks a pixel apart at places a whole column apart.
+                      MovedScrollCase{"CombiningMarksAcross", [](TStringGrid& g) { g.SetLeftCol(2); },
+                                      QStringLiteral("c\u034c\u00c2e\u0346^6")},
+                      MovedScrollCase{"CombiningMarksDown", [](TStringGrid& g) { g.SetTopRow(3); },
+                                      QStringLiteral("c\u034c\u00c2e\u0346^6")}),
     [](const ::testing::TestParamInfo<MovedScrollCase>& info) { return std::string(info.param.name); });
 
 TEST(StringGridHiddenTest, GeometryHoldsBeforeTheGridIsFirstShown) {

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,20 @@ QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width)
 
 // Milliseconds between two steps of the scrolling that a drag outside the client area causes.
 constexpr int AutoScrollInterval = 50;
+
+// Whether a text holds a combining mark.
+bool HasMarks(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (QChar::isMark(c))
+            return true;
+    }
+    return false;
+}
 
 // The largest cell extent or line width: keeps every coordinate far inside int.
 constexpr int MaxCellExtent = 32767;
@@ -225,6 +240,10 @@ public:
     QRegion stale;
     // The parts of the client area due for repainting only because a scroll moved drawn pixels there.
     QRegion moved;
+    // Cells whose drawn text would come out a little differently at another place: Qt places
+    // combining marks with a rounding that depends on where the text lies, so these are drawn again
+    // after a move instead of moved.
+    std::set<std::pair<int, int>> drawnAnywhereElse;
 };
 
 // The grid's widget: the sunken client edge, the scroll bars and the client area (the viewport).
@@ -509,6 +528,17 @@ void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
                 (leftCol - left) * cols.Step(), 0);
     leftCol = static_cast<int>(left);
     topRow = static_cast<int>(top);
+    // Such cells are drawn again where they now lie; one that left the view is drawn again anyway
+    // when it comes back, so it is forgotten.
+    for (auto it = drawnAnywhereElse.begin(); it != drawnAnywhereElse.end();) {
+        const QRect shown = ShownCellRect(ColAxis(), RowAxis(), it->first, it->second);
+        if (shown.isEmpty()) {
+            it = drawnAnywhereElse.erase(it);
+            continue;
+        }
+        Invalidate(shown);
+        ++it;
+    }
     UpdateScrollRanges();
     Raise(q->OnTopLeftChanged, q);
 }
@@ -720,10 +750,15 @@ void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const 
     if (defaultDrawing) {
         painter.fillRect(cell, ToQColor(fixed ? fixedColor : selected ? clHighlight : color));
         painter.setPen(ToQColor(selected ? clHighlightText : clWindowText));
+        const QString text = VisiblePart(cells.Text(col, row), painter.fontMetrics(), cell.width());
         // Plain text on one line: no mnemonics, no markup.
-        painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         VisiblePart(cells.Text(col, row), painter.fontMetrics(), cell.width()));
+        painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        if (HasMarks(text))
+            drawnAnywhereElse.insert({col, row});
+        else
+            drawnAnywhereElse.erase({col, row});
     } else {
+        drawnAnywhereElse.erase({col, row});
         // What the handler does not paint shows the grid's colour, as an erased window would.
         painter.fillRect(cell, ToQColor(color));
     }

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 void PaintPending(QWidget* window) {
     // A repaint paints the window's whole pending area with it; one pixel of the window's own
@@ -61,15 +63,28 @@ QString PixelDifference(const QImage& shown, const QImage& fresh) {
         .arg(fresh.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'));
 }
 
-QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area) {
+QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area,
+                                  const QRegion& leftOut) {
     if (!area.isNull() && area.isEmpty())
         return {};
     PaintPending(window);
     QImage shown = ShownPixels(window);
     // Rendering paints every widget of the window anew, whatever the platform holds.
     QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = window->devicePixelRatioF();
+    if (!leftOut.isEmpty()) {
+        // The same colour in both pictures: nothing there can differ.
+        QPainter shownPainter(&shown);
+        QPainter freshPainter(&fresh);
+        for (const QRect& part : leftOut) {
+            const QRect device(
+                QPoint(qFloor(part.x() * ratio), qFloor(part.y() * ratio)),
+                QPoint(qCeil((part.right() + 1) * ratio) - 1, qCeil((part.bottom() + 1) * ratio) - 1));
+            shownPainter.fillRect(device, Qt::magenta);
+            freshPainter.fillRect(device, Qt::magenta);
+        }
+    }
     if (!area.isNull()) {
-        const qreal ratio = window->devicePixelRatioF();
         const QRect device(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)), area.size() * ratio);
         shown = shown.copy(device);
         fresh = fresh.copy(device);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 class QWidget;
@@ -22,7 +23,9 @@ QString PixelDifference(const QImage& shown, const QImage& fresh);
 // within area (window coordinates; by default the whole window; an empty one holds no pixel to
 // differ). On a difference both pictures are saved in the temporary folder under name, which the
 // text names.
-QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area = {});
+// Pixels within leftOut (window coordinates) are not compared.
+QString DifferenceFromAFreshPaint(QWidget* window, const QString& name, const QRect& area = {},
+                                  const QRegion& leftOut = {});
 
 // The part of its window that widget paints, with whatever lies over it: its rectangle as far as
 // its ancestors show it.
