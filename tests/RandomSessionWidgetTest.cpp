@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -689,21 +690,30 @@ TEST_F(RandomSession, EveryActionLeavesTheLabelsOverTheirCellsAndTheProgramAnswe
         const QString wrong = Check();
         ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", after action " << i << ": "
                                      << wrong.toStdString() << "\nlast actions:" << trail();
-        // What the grid's client area shows after its partial paints, the labels on it included, is
-        // what a whole new paint shows. The rest of the window is left out: the style animates the
-        // scroll bars' states.
+        // What the grid's client area shows after its partial paints is what a whole new paint shows.
+        // The rest of the window is left out: the style animates the scroll bars' states.
         const QRect client = AreaInWindow(qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport());
         if (i % PixelCheckInterval == PixelCheckInterval - 1 && !client.isEmpty()) {
-            // The labels draw themselves: their wrapped texts of random characters can differ by a few
-            // smoothed pixels between a painted and a rendered label, whatever lies beneath them.
-            QRegion labels;
+            // Left out: the labels, which draw themselves and are checked above, and the cells whose
+            // text holds a combining mark, since Qt draws some of those a pixel apart from one paint
+            // to the next, even at the same place.
+            QRegion leftOut;
             for (int row = 1; row < grid_->RowCount(); ++row)
                 if (const auto* label = dynamic_cast<const TStaticText*>(grid_->Objects(1, row)))
                     if (label->Widget()->isVisible())
-                        labels +=
+                        leftOut +=
                             QRect(label->Widget()->mapTo(Window(), QPoint(0, 0)), label->Widget()->size());
+            const QWidget* viewport = qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport();
+            for (int row = 0; row < grid_->RowCount(); ++row)
+                for (int col = 0; col < grid_->ColCount(); ++col) {
+                    const QList<uint> text = grid_->Cells(col, row).toUcs4();
+                    if (std::any_of(text.begin(), text.end(), [](uint c) { return QChar::isMark(c); }))
+                        leftOut +=
+                            QRect(viewport->mapTo(Window(), grid_->CellRect(col, row).ToQRect().topLeft()),
+                                  grid_->CellRect(col, row).ToQRect().size());
+                }
             const QString pixels =
-                DifferenceFromAFreshPaint(Window(), QStringLiteral("random-session"), client, labels);
+                DifferenceFromAFreshPaint(Window(), QStringLiteral("random-session"), client, leftOut);
             ASSERT_TRUE(pixels.isEmpty()) << "seed " << seed << ", after action " << i << ": "
                                           << pixels.toStdString() << "\nlast actions:" << trail();
         }
