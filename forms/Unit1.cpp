@@ -69,17 +69,17 @@ void TForm1::PlaceCityLabel(int ARow) {
     TStaticText* label = As<TStaticText>(StringGrid1->Objects(1, ARow));
     if (!label)
         return;
-    const TRect cell = StringGrid1->CellRect(1, ARow);
+    // CellRect moved by the grid's place and its client edge, 2 pixels with the form's bsSingle border.
+    const QRect cell = StringGrid1->CellRectOnParent(1, ARow);
     // Out of view: a label shown anywhere would lie over another row's cell or outside the grid.
-    if (cell.IsEmpty()) {
+    if (cell.isEmpty()) {
         label->SetVisible(false);
         return;
     }
-    // With its bsSingle border the grid's client area starts inside a 2-pixel sunken edge.
-    label->SetLeft(StringGrid1->Left() + cell.Left + 2);
-    label->SetTop(StringGrid1->Top() + cell.Top + 2);
-    label->SetWidth(cell.Width());
-    label->SetHeight(cell.Height());
+    label->SetLeft(cell.left());
+    label->SetTop(cell.top());
+    label->SetWidth(cell.width());
+    label->SetHeight(cell.height());
     label->SetAlignment(taCenter);
     label->SetVisible(true);
 }

@@ -11,9 +11,11 @@
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
 #include "tests/support/MainForm.h"
+#include "tests/support/WindowPixels.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -46,6 +49,8 @@ constexpr qsizetype PasteLength = 1 << 20; // characters: at least a megabyte in
 constexpr qsizetype LongText = 1 << 16;
 // Generous bounds for a program that no longer answers; a slow machine stays far inside them.
 constexpr int AnswerTimeoutMs = 120'000;
+// Actions between two comparisons of the window's pixels with a fresh paint of it.
+constexpr int PixelCheckInterval = 10;
 constexpr auto HangDeadline = std::chrono::minutes(5);
 
 std::uint64_t SeedFromEnvironment() {
@@ -676,6 +681,33 @@ TEST_F(RandomSession, EveryActionLeavesTheLabelsOverTheirCellsAndTheProgramAnswe
         const QString wrong = Check();
         ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", after action " << i << ": "
                                      << wrong.toStdString() << "\nlast actions:" << trail();
+        // What the grid's client area shows after its partial paints is what a whole new paint shows.
+        // The rest of the window is left out: the style animates the scroll bars' states.
+        const QRect client = AreaInWindow(qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport());
+        if (i % PixelCheckInterval == PixelCheckInterval - 1 && !client.isEmpty()) {
+            // Left out: the labels, which draw themselves and are checked above, and the cells whose
+            // text holds a combining mark, since Qt draws some of those a pixel apart from one paint
+            // to the next, even at the same place.
+            QRegion leftOut;
+            for (int row = 1; row < grid_->RowCount(); ++row)
+                if (const auto* label = dynamic_cast<const TStaticText*>(grid_->Objects(1, row)))
+                    if (label->Widget()->isVisible())
+                        leftOut +=
+                            QRect(label->Widget()->mapTo(Window(), QPoint(0, 0)), label->Widget()->size());
+            const QWidget* viewport = qobject_cast<QAbstractScrollArea*>(grid_->Widget())->viewport();
+            for (int row = 0; row < grid_->RowCount(); ++row)
+                for (int col = 0; col < grid_->ColCount(); ++col) {
+                    const QList<uint> text = grid_->Cells(col, row).toUcs4();
+                    if (std::any_of(text.begin(), text.end(), [](uint c) { return QChar::isMark(c); }))
+                        leftOut +=
+                            QRect(viewport->mapTo(Window(), grid_->CellRect(col, row).ToQRect().topLeft()),
+                                  grid_->CellRect(col, row).ToQRect().size());
+                }
+            const QString pixels =
+                DifferenceFromAFreshPaint(Window(), QStringLiteral("random-session"), client, leftOut);
+            ASSERT_TRUE(pixels.isEmpty()) << "seed " << seed << ", after action " << i << ": "
+                                          << pixels.toStdString() << "\nlast actions:" << trail();
+        }
     }
     std::printf("random session: %d actions held: %d cities added, %d refused, %d label clicks, %d megabyte "
                 "pastes, %d boxes closed\n",

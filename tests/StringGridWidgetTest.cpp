@@ -1,4 +1,5 @@
 #include "tests/support/ScrollBarPart.h"
+#include "tests/support/WindowPixels.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 
@@ -214,6 +215,23 @@ TEST_F(StringGridTest, TheSunkenEdgeIsTwoPixelsOnEverySide) {
     EXPECT_EQ(viewport()->geometry(), grid->ClientRect());
 }
 
+TEST_F(StringGridTest, WhereACellLiesOnTheParentFollowsTheClientEdge) {
+    // With the sunken edge: the grid's place, 2 pixels of edge, then CellRect.
+    EXPECT_EQ(grid->CellRectOnParent(1, 1), QRect(163, 235, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(1, 2), QRect(163, 260, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(4, 1), QRect(96 + 2 + 260, 235, grid->ClientRect().width() - 260, 24))
+        << "cut off like CellRect";
+    EXPECT_EQ(grid->CellRectOnParent(1, 4), QRect()) << "out of view";
+    // It is where the viewport shows the cell.
+    EXPECT_EQ(grid->CellRectOnParent(2, 3).topLeft(),
+              viewport()->mapTo(parent->Widget(), grid->CellRect(2, 3).ToQRect().topLeft()));
+
+    grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(grid->CellRectOnParent(1, 1), QRect(161, 233, 64, 24));
+    EXPECT_EQ(grid->CellRectOnParent(2, 3).topLeft(),
+              viewport()->mapTo(parent->Widget(), grid->CellRect(2, 3).ToQRect().topLeft()));
+}
+
 struct BarsCase {
     int width;
     int height;
@@ -354,21 +372,47 @@ INSTANTIATE_TEST_SUITE_P(
                      s.viewport->update();
                  },
                  AllInView},
-        DrawCase{"ScrollDownOneRow", [](Scene& s) { s.grid.SetTopRow(2); }, Once({0, 1, 2, 3, 4}, {2, 3, 4})},
-        DrawCase{"ScrollRightOneColumn", [](Scene& s) { s.grid.SetLeftCol(2); }, Once({2, 3, 4}, {0, 1, 2, 3})},
+        // A scroll moves what was drawn: only the strip it uncovers is drawn, the row or column that
+        // comes into view, with its fixed cell.
+        DrawCase{"ScrollDownOneRow", [](Scene& s) { s.grid.SetTopRow(2); }, Once({0, 1, 2, 3, 4}, {4})},
+        DrawCase{"ScrollRightOneColumn", [](Scene& s) { s.grid.SetLeftCol(2); }, Once({4}, {0, 1, 2, 3})},
         DrawCase{"ScrollDownUnderAnOpaqueControl",
                  [](Scene& s) {
-                     // Covers the place of cell (2, 2), where cell (2, 3) comes to lie.
+                     // Covers the place of cell (2, 2), where cell (2, 3) comes to lie: its pixels move
+                     // there, drawn before the cover came.
                      s.cover(s.grid.CellRect(2, 2).ToQRect());
                      s.grid.SetTopRow(2);
                  },
-                 Except(Once({0, 1, 2, 3, 4}, {2, 3, 4}), {2, 3})},
+                 Once({0, 1, 2, 3, 4}, {4})},
         DrawCase{"ScrollDownAndBack",
                  [](Scene& s) {
                      s.grid.SetTopRow(2);
                      s.grid.SetTopRow(1);
                  },
-                 Once({0, 1, 2, 3, 4}, {1, 2, 3})}),
+                 Once({0, 1, 2, 3, 4}, {1})},
+        DrawCase{"ScrollBringsACellLeftUndrawnUnderACoverIntoView",
+                 [](Scene& s) {
+                     // Cell (2, 3) changes while wholly covered, so its paint leaves it undrawn; the
+                     // scroll moves it out from under the cover, where it is drawn, and brings (2, 4)
+                     // under the cover, where it is not.
+                     const QRect place = s.grid.CellRect(2, 3).ToQRect();
+                     s.cover(place);
+                     s.grid.SetCells(2, 3, "Rome");
+                     s.viewport->repaint(place);
+                     s.grid.SetTopRow(2);
+                 },
+                 [] {
+                     std::map<Cell, int> cells = Except(Once({0, 1, 2, 3, 4}, {4}), {2, 4});
+                     cells[{2, 3}] = 1;
+                     return cells;
+                 }()},
+        DrawCase{"ScrollUnderAWhollyCoveredUncoveredStrip",
+                 [](Scene& s) {
+                     // The uncovered strip of row 4 is hidden at column 2: that cell is not drawn.
+                     s.cover(QRect(130, 75, 64, 24));
+                     s.grid.SetTopRow(2);
+                 },
+                 Except(Once({0, 1, 2, 3, 4}, {4}), {2, 4})}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StringGridTest, StatesTellFixedSelectedAndFocusedCells) {
@@ -733,6 +777,91 @@ TEST_F(StringGridTest, ADragSelectsARectangle) {
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(0, 1));
     EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 3}));
     EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(3, 3));
+}
+
+struct AutoScrollCase {
+    const char* name;
+    int rowCount;
+    QPoint startTopLeft; // (LeftCol, TopRow) before the drag
+    Cell pressed;
+    // Where the pointer is held, from the client area's edges: -1 before the first, +1 past the
+    // last, 0 over the pressed cell.
+    int across;
+    int down;
+    TGridRect selection;
+    QPoint endTopLeft;
+};
+
+void PrintTo(const AutoScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridAutoScrollTest : public StringGridTest,
+                                 public ::testing::WithParamInterface<AutoScrollCase> {};
+
+// The drag's pointer stays outside the client area, with no further move: the timer's ticks scroll the
+// view one line at a time, and the selection follows to the nearest cell in view.
+TEST_P(StringGridAutoScrollTest, AHeldDragOutsideScrollsTowardsThePointer) {
+    const AutoScrollCase& c = GetParam();
+    grid->SetRowCount(c.rowCount);
+    grid->SetLeftCol(c.startTopLeft.x());
+    grid->SetTopRow(c.startTopLeft.y());
+    std::vector<QPoint> steps;
+    grid->OnTopLeftChanged = [&](TObject*) { steps.emplace_back(grid->LeftCol(), grid->TopRow()); };
+
+    const QPoint pressed = CenterOf(c.pressed.first, c.pressed.second);
+    const QRect client(QPoint(0, 0), grid->ClientRect().size());
+    const int outside = 10;
+    const QPoint held(c.across < 0   ? -outside
+                      : c.across > 0 ? client.width() + outside
+                                     : pressed.x(),
+                      c.down < 0   ? -outside
+                      : c.down > 0 ? client.height() + outside
+                                   : pressed.y());
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(viewport(), held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Selection() == c.selection; }, 20000))
+        << "selection " << grid->Selection().Left << "," << grid->Selection().Top << " - "
+        << grid->Selection().Right << "," << grid->Selection().Bottom;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QPoint(grid->LeftCol(), grid->TopRow()) == c.endTopLeft; }, 20000));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, held);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(c.pressed.first, c.pressed.second));
+    // A steady scroll: one line at a time on each axis the pointer has left.
+    QPoint previous = c.startTopLeft;
+    for (const QPoint step : steps) {
+        EXPECT_LE(std::abs(step.x() - previous.x()), 1) << "from " << previous.x() << " to " << step.x();
+        EXPECT_LE(std::abs(step.y() - previous.y()), 1) << "from " << previous.y() << " to " << step.y();
+        previous = step;
+    }
+    EXPECT_EQ(previous, c.endTopLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, StringGridAutoScrollTest,
+    ::testing::Values(AutoScrollCase{"PastTheBottom", 5, {1, 1}, {2, 2}, 0, 1, {2, 2, 2, 4}, {1, 2}},
+                      AutoScrollCase{"PastTheRight", 5, {1, 1}, {2, 2}, 1, 0, {2, 2, 4, 2}, {2, 1}},
+                      AutoScrollCase{"PastTheTop", 5, {1, 2}, {2, 3}, 0, -1, {2, 1, 2, 3}, {1, 1}},
+                      AutoScrollCase{"PastTheLeft", 5, {2, 1}, {3, 2}, -1, 0, {1, 2, 3, 2}, {1, 1}},
+                      AutoScrollCase{
+                          "PastTheBottomRightCorner", 5, {1, 1}, {2, 2}, 1, 1, {2, 2, 4, 4}, {2, 2}},
+                      AutoScrollCase{"DownAManyRowGrid", 30, {1, 1}, {2, 1}, 0, 1, {2, 1, 2, 29}, {1, 27}},
+                      AutoScrollCase{"UpAManyRowGrid", 30, {1, 27}, {3, 28}, -1, -1, {1, 1, 3, 28}, {1, 1}}),
+    [](const ::testing::TestParamInfo<AutoScrollCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGridTest, ADragBackInsideSelectsUnderThePointerAgain) {
+    grid->SetRowCount(30);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, CenterOf(2, 1));
+    QTest::mouseMove(viewport(), QPoint(CenterOf(2, 1).x(), grid->ClientRect().height() + 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->TopRow() >= 3; }, 20000));
+    // Back inside: the selection goes back to the cell under the pointer and the view stays.
+    const int top = grid->TopRow();
+    QTest::mouseMove(viewport(), CenterOf(2, top + 1));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 1, 2, top + 1}));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, CenterOf(2, top + 1));
+    // A move without the button scrolls nothing.
+    QTest::mouseMove(viewport(), QPoint(CenterOf(2, top + 1).x(), grid->ClientRect().height() + 10));
+    EXPECT_EQ(grid->TopRow(), top);
 }
 
 TEST_F(StringGridTest, ADragRepaintsTheSelectionsChange) {
@@ -1166,6 +1295,74 @@ TEST_F(StringGridPixelTest, WithoutDefaultDrawingOnlyTheHandlerDraws) {
     EXPECT_FALSE(AnyOtherThan(image, grid->CellRect(2, 2).ToQRect(), ToQColor(clWindow)));
     EXPECT_EQ(DrawnCells(), AllInView) << "the event still comes for every cell";
 }
+
+// With nothing over the grid Qt moves the shown pixels itself and repaints only the uncovered strip;
+// what the window shows must still be what a paint from scratch shows.
+struct MovedScrollCase {
+    const char* name;
+    std::function<void(TStringGrid&)> act;
+    // The text of every cell, when not its address.
+    QString text = {};
+};
+
+void PrintTo(const MovedScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringGridMovedScrollTest : public StringGridTest,
+                                  public ::testing::WithParamInterface<MovedScrollCase> {};
+
+TEST_P(StringGridMovedScrollTest, TheGridShowsWhatAFreshPaintShows) {
+    grid->SetRowCount(40);
+    grid->SetColCount(12);
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 12; ++col)
+            grid->SetCells(col, row,
+                           GetParam().text.isEmpty() ? QStringLiteral("%1.%2").arg(col).arg(row)
+                                                     : GetParam().text);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, CenterOf(2, 2));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ShiftModifier, CenterOf(3, 3));
+    WriteSentinelAndWait(Sentinel);
+    GetParam().act(*grid);
+    WriteSentinelAndWait(Sentinel);
+    const QString difference = DifferenceFromAFreshPaint(
+        parent->Widget(), QString::fromLatin1(GetParam().name), AreaInWindow(viewport()));
+    EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, StringGridMovedScrollTest,
+    ::testing::Values(MovedScrollCase{"OneRowDown", [](TStringGrid& g) { g.SetTopRow(2); }},
+                      MovedScrollCase{"OneColumnRight", [](TStringGrid& g) { g.SetLeftCol(2); }},
+                      MovedScrollCase{"DownAndBack",
+                                      [](TStringGrid& g) {
+                                          g.SetTopRow(3);
+                                          g.SetTopRow(2);
+                                          g.SetTopRow(1);
+                                      }},
+                      MovedScrollCase{"BothAxes",
+                                      [](TStringGrid& g) {
+                                          g.SetTopRow(2);
+                                          g.SetLeftCol(3);
+                                      }},
+                      MovedScrollCase{"AWriteThenAScroll",
+                                      [](TStringGrid& g) {
+                                          g.SetCells(2, 3, "Rome");
+                                          g.SetTopRow(2);
+                                          g.SetCells(3, 2, "Oslo");
+                                      }},
+                      MovedScrollCase{"TheCurrentCellMovesDown",
+                                      [](TStringGrid& g) {
+                                          g.SetRow(4);
+                                          g.SetRow(5);
+                                      }},
+                      MovedScrollCase{"FarDown", [](TStringGrid& g) { g.SetTopRow(30); }},
+                      // Qt places some combining marks a pixel apart at places a whole column apart.
+                      MovedScrollCase{"CombiningMarksAcross", [](TStringGrid& g) { g.SetLeftCol(2); },
+                                      QStringLiteral("c\u034c\u00c2e\u0346^6")},
+                      MovedScrollCase{"CombiningMarksDown", [](TStringGrid& g) { g.SetTopRow(3); },
+                                      QStringLiteral("c\u034c\u00c2e\u0346^6")}),
+    [](const ::testing::TestParamInfo<MovedScrollCase>& info) { return std::string(info.param.name); });
 
 TEST(StringGridHiddenTest, GeometryHoldsBeforeTheGridIsFirstShown) {
     TComponent owner(nullptr);

@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "ui/CellStore.h"
+#include "ui/GridAxis.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -16,13 +17,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -67,6 +71,23 @@ QString VisiblePart(const QString& text, const QFontMetrics& metrics, int width)
     return text.left(length);
 }
 
+// Milliseconds between two steps of the scrolling that a drag outside the client area causes.
+constexpr int AutoScrollInterval = 50;
+
+// Whether a text holds a combining mark.
+bool HasMarks(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (QChar::isMark(c))
+            return true;
+    }
+    return false;
+}
+
 // The largest cell extent or line width: keeps every coordinate far inside int.
 constexpr int MaxCellExtent = 32767;
 
@@ -84,63 +105,6 @@ public:
         else
             size.setHeight(ScrollBarExtent);
         return size;
-    }
-};
-
-// One direction of the grid's layout: the columns across or the rows down. Every cell position the grid
-// uses comes from Start().
-struct Axis {
-    qint64 count = 0;  // cells
-    qint64 fixed = 0;  // leading cells that never scroll
-    qint64 size = 1;   // a cell's extent, its line excluded
-    qint64 line = 0;   // the grid line that follows each cell
-    qint64 first = 0;  // the first scrolling cell shown: LeftCol or TopRow
-    qint64 client = 0; // the client area's extent
-
-    qint64 Step() const { return size + line; }
-    qint64 FixedExtent() const { return fixed * Step(); }
-    qint64 Extent() const { return count * Step(); }
-
-    // Where cell i starts in client coordinates; nothing for a cell out of view.
-    std::optional<int> Start(qint64 i) const {
-        if (i < 0 || i >= count)
-            return std::nullopt;
-        qint64 pos = 0;
-        if (i < fixed)
-            pos = i * Step();
-        else if (i >= first)
-            pos = FixedExtent() + (i - first) * Step();
-        else
-            return std::nullopt;
-        if (pos >= client)
-            return std::nullopt;
-        return static_cast<int>(pos);
-    }
-    bool WhollyShown(qint64 i) const {
-        const std::optional<int> start = Start(i);
-        return start && *start + size <= client;
-    }
-    // The cells in view, in screen order: the fixed ones, then the scrolling ones from first.
-    std::vector<qint64> Shown() const {
-        std::vector<qint64> shown;
-        for (qint64 i = 0; i < fixed && Start(i); ++i)
-            shown.push_back(i);
-        for (qint64 i = first; Start(i); ++i)
-            shown.push_back(i);
-        return shown;
-    }
-    // Scrolling cells that fit wholly beside the fixed ones (the last needs no line after it); at least
-    // one, so that every cell can be scrolled to.
-    qint64 Fitting() const { return std::max<qint64>(1, (client - FixedExtent() + line) / Step()); }
-    qint64 MaxFirst() const { return std::max(fixed, count - Fitting()); }
-    qint64 Clamp(qint64 value) const { return std::clamp(value, fixed, MaxFirst()); }
-    // The first scrolling cell to show so that cell i is wholly in view, as far as it can be.
-    qint64 FirstShowing(qint64 i) const {
-        if (i < fixed || WhollyShown(i))
-            return first;
-        if (i < first)
-            return i;
-        return Clamp(i - Fitting() + 1);
     }
 };
 
@@ -166,7 +130,11 @@ public:
     class View;
 
     explicit Private(TStringGrid* grid)
-        : q(grid) {}
+        : q(grid) {
+        // One line a tick on each axis that the pointer has left, as Qt's item views scroll.
+        autoScroll.setInterval(AutoScrollInterval);
+        QObject::connect(&autoScroll, &QTimer::timeout, &autoScroll, [this] { AutoScrollStep(); });
+    }
 
     View* view() const;
 
@@ -179,15 +147,21 @@ public:
     };
     Bars NeededBars() const;
     QSize ClientSize() const;
-    Axis ColAxis() const;
-    Axis RowAxis() const;
+    GridAxis ColAxis() const;
+    GridAxis RowAxis() const;
     // The whole cell in client coordinates, lines excluded and not cut off; null when out of view.
-    QRect FullCellRect(int col, int row) const;
+    static QRect FullCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row);
+    QRect FullCellRect(int col, int row) const { return FullCellRect(ColAxis(), RowAxis(), col, row); }
+    // The same cut off at the client area: what CellRect gives.
+    static QRect ShownCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row);
 
     // The part of the client area that the cells of area in view cover.
     QRect AreaOf(const TGridRect& area) const;
-    void InvalidateCell(int col, int row) const;
-    void InvalidateArea(const TGridRect& area) const;
+    // Every change of what the grid shows goes through here, so that the drawn image knows it.
+    void Invalidate(const QRegion& area);
+    void InvalidateAll();
+    void InvalidateCell(int col, int row);
+    void InvalidateArea(const TGridRect& area);
 
     void CheckCell(int col, int row) const;
 
@@ -210,6 +184,8 @@ public:
     QPoint ClampToScrolling(QPoint cell) const;
 
     void Paint(QWidget* viewport, const QRegion& region);
+    // Moves what has been drawn of area by (dx, dy) client pixels, as a scroll moves the cells there.
+    void ScrollDrawn(const QRect& area, qint64 dx, qint64 dy);
     QRegion HiddenBySiblings(const QWidget* viewport) const;
     void PaintLines(QPainter& painter, int col, int row, const QRect& cell) const;
     void PaintCell(QPainter& painter, int col, int row, const QRect& cell, const QRect& shown);
@@ -218,6 +194,11 @@ public:
     void KeyPress(QKeyEvent* event);
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
+    // Extends the selection of a drag to the cell in view nearest to point (client coordinates).
+    void SelectTowards(QPoint point);
+    // While a drag holds the pointer outside the client area, the view scrolls towards it.
+    void AutoScrollStep();
+    void StopSelecting();
     void Wheel(QWheelEvent* event);
 
     TStringGrid* q;
@@ -243,10 +224,27 @@ public:
     // The selection's other corner; equal to current unless a range is selected.
     QPoint anchor{1, 1};
     bool selecting = false;
+    // Where the drag's pointer last was, in client coordinates.
+    QPoint dragPoint;
+    QTimer autoScroll;
     bool syncingBars = false;
     int wheelAngle = 0;
 
     CellStore cells;
+
+    // What the grid has drawn of its client area, in device pixels. A scroll moves these pixels and
+    // paint events copy from them, since Qt itself will not move the grid's pixels while the labels
+    // lie over it.
+    QPixmap drawn;
+    // The parts of drawn that do not show the present state: never drawn, changed since, or left
+    // undrawn because they lay wholly hidden.
+    QRegion stale;
+    // The parts of the client area due for repainting only because a scroll moved drawn pixels there.
+    QRegion moved;
+    // Cells whose drawn text would come out a little differently at another place: Qt places
+    // combining marks with a rounding that depends on where the text lies, so these are drawn again
+    // after a move instead of moved.
+    std::set<std::pair<int, int>> drawnAnywhereElse;
 };
 
 // The grid's widget: the sunken client edge, the scroll bars and the client area (the viewport).
@@ -309,7 +307,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (grid && event->button() == Qt::LeftButton)
-            grid->selecting = false;
+            grid->StopSelecting();
     }
     void wheelEvent(QWheelEvent* event) override {
         if (grid)
@@ -322,7 +320,7 @@ protected:
     }
     void focusOutEvent(QFocusEvent*) override {
         if (grid) {
-            grid->selecting = false;
+            grid->StopSelecting();
             grid->InvalidateCell(grid->current.x(), grid->current.y());
         }
     }
@@ -386,16 +384,17 @@ void AnnounceCurrentCell(const TStringGrid& grid, QPoint oldCurrent, const TGrid
 // lines included. Qt's bridge to the desktop's bus turns only ObjectShow and ObjectHide into a
 // change of showing, one object per event (a state change of offscreen or invisible goes nowhere),
 // so there is no batch to send; a scroll tells of at most two views' worth of cells.
-void AnnounceScroll(const TStringGrid& grid, const Axis& cols, const Axis& rows, QPoint oldTopLeft) {
+void AnnounceScroll(const TStringGrid& grid, const GridAxis& cols, const GridAxis& rows, QPoint oldTopLeft) {
     // Every cell of a hidden grid is hidden, wherever it lies.
     if (!QAccessible::isActive() || !grid.Widget() || !grid.Widget()->isVisible())
         return;
-    Axis oldCols = cols;
+    GridAxis oldCols = cols;
     oldCols.first = oldTopLeft.x();
-    Axis oldRows = rows;
+    GridAxis oldRows = rows;
     oldRows.first = oldTopLeft.y();
-    const auto announceLeaving = [&](const Axis& fromCols, const Axis& fromRows, const Axis& toCols,
-                                     const Axis& toRows, QAccessible::Event type) {
+    const auto announceLeaving = [&](const GridAxis& fromCols, const GridAxis& fromRows,
+                                     const GridAxis& toCols, const GridAxis& toRows,
+                                     QAccessible::Event type) {
         const std::vector<qint64> shownRows = fromRows.Shown();
         for (const qint64 col : fromCols.Shown())
             for (const qint64 row : shownRows)
@@ -475,27 +474,40 @@ QSize TStringGrid::Private::ClientSize() const {
     return QSize(std::max(0, width), std::max(0, height));
 }
 
-Axis TStringGrid::Private::ColAxis() const {
+GridAxis TStringGrid::Private::ColAxis() const {
     return {colCount, fixedCols, colWidth, lineWidth, leftCol, ClientSize().width()};
 }
 
-Axis TStringGrid::Private::RowAxis() const {
+GridAxis TStringGrid::Private::RowAxis() const {
     return {rowCount, fixedRows, rowHeight, lineWidth, topRow, ClientSize().height()};
 }
 
-QRect TStringGrid::Private::FullCellRect(int col, int row) const {
-    const std::optional<int> x = ColAxis().Start(col);
-    const std::optional<int> y = RowAxis().Start(row);
+QRect TStringGrid::Private::FullCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col, qint64 row) {
+    const std::optional<int> x = cols.Start(col);
+    const std::optional<int> y = rows.Start(row);
     if (!x || !y)
         return QRect();
-    return QRect(*x, *y, colWidth, rowHeight);
+    return QRect(*x, *y, static_cast<int>(cols.size), static_cast<int>(rows.size));
+}
+
+QRect TStringGrid::Private::ShownCellRect(const GridAxis& cols, const GridAxis& rows, qint64 col,
+                                          qint64 row) {
+    const QRect cell = FullCellRect(cols, rows, col, row);
+    if (cell.isNull())
+        return QRect();
+    return cell & QRect(0, 0, static_cast<int>(cols.client), static_cast<int>(rows.client));
 }
 
 TRect TStringGrid::CellRect(int col, int row) const {
-    const QRect cell = d->FullCellRect(col, row);
-    if (cell.isNull())
-        return TRect();
-    return TRect::FromQRect(cell & QRect(QPoint(0, 0), d->ClientSize()));
+    const QRect shown = Private::ShownCellRect(d->ColAxis(), d->RowAxis(), col, row);
+    return shown.isNull() ? TRect() : TRect::FromQRect(shown);
+}
+
+QRect TStringGrid::CellRectOnParent(int col, int row) const {
+    const TRect cell = CellRect(col, row);
+    if (cell.IsEmpty())
+        return QRect();
+    return cell.ToQRect().translated(QPoint(Left(), Top()) + ClientRect().topLeft());
 }
 
 QRect TStringGrid::ClientRect() const {
@@ -504,18 +516,11 @@ QRect TStringGrid::ClientRect() const {
 }
 
 QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
-    const auto cellAt = [](const Axis& axis, int pos) -> qint64 {
-        for (const qint64 i : axis.Shown()) {
-            const int start = *axis.Start(i);
-            if (pos >= start && pos < start + axis.size)
-                return i;
-        }
-        return -1;
-    };
-    const qint64 col = cellAt(d->ColAxis(), clientPoint.x());
-    const qint64 row = cellAt(d->RowAxis(), clientPoint.y());
-    if (col < 0 || row < 0 ||
-        !CellRect(static_cast<int>(col), static_cast<int>(row)).ToQRect().contains(clientPoint))
+    const GridAxis cols = d->ColAxis();
+    const GridAxis rows = d->RowAxis();
+    const qint64 col = cols.CellAt(clientPoint.x());
+    const qint64 row = rows.CellAt(clientPoint.y());
+    if (col < 0 || row < 0 || !Private::ShownCellRect(cols, rows, col, row).contains(clientPoint))
         return QPoint(-1, -1);
     return QPoint(static_cast<int>(col), static_cast<int>(row));
 }
@@ -523,7 +528,7 @@ QPoint TStringGrid::MouseToCell(QPoint clientPoint) const {
 QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
     // The first and last cells in view within [low, high]; cells lie in screen order, so the rectangle
     // of the two corner cells covers every cell between them.
-    const auto inView = [](const Axis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
+    const auto inView = [](const GridAxis& axis, int low, int high) -> std::optional<std::pair<int, int>> {
         const std::vector<qint64> shown = axis.Shown();
         const auto inside = [&](qint64 i) { return i >= low && i <= high; };
         const auto first = std::find_if(shown.begin(), shown.end(), inside);
@@ -532,30 +537,34 @@ QRect TStringGrid::Private::AreaOf(const TGridRect& area) const {
         const auto last = std::find_if(shown.rbegin(), shown.rend(), inside);
         return std::make_pair(static_cast<int>(*first), static_cast<int>(*last));
     };
-    const auto cols = inView(ColAxis(), area.Left, area.Right);
-    const auto rows = inView(RowAxis(), area.Top, area.Bottom);
+    const GridAxis colAxis = ColAxis();
+    const GridAxis rowAxis = RowAxis();
+    const auto cols = inView(colAxis, area.Left, area.Right);
+    const auto rows = inView(rowAxis, area.Top, area.Bottom);
     if (!cols || !rows)
         return QRect();
-    return q->CellRect(cols->first, rows->first).ToQRect() |
-           q->CellRect(cols->second, rows->second).ToQRect();
+    return ShownCellRect(colAxis, rowAxis, cols->first, rows->first) |
+           ShownCellRect(colAxis, rowAxis, cols->second, rows->second);
 }
 
-void TStringGrid::Private::InvalidateCell(int col, int row) const {
+void TStringGrid::Private::Invalidate(const QRegion& area) {
     View* v = view();
-    if (!v)
+    if (!v || area.isEmpty())
         return;
-    const QRect shown = q->CellRect(col, row).ToQRect();
-    if (!shown.isEmpty())
-        v->viewport()->update(shown);
+    stale += area;
+    v->viewport()->update(area);
 }
 
-void TStringGrid::Private::InvalidateArea(const TGridRect& area) const {
-    View* v = view();
-    if (!v)
-        return;
-    const QRect shown = AreaOf(area);
-    if (!shown.isEmpty())
-        v->viewport()->update(shown);
+void TStringGrid::Private::InvalidateAll() {
+    Invalidate(QRect(QPoint(0, 0), ClientSize()));
+}
+
+void TStringGrid::Private::InvalidateCell(int col, int row) {
+    Invalidate(q->CellRect(col, row).ToQRect());
+}
+
+void TStringGrid::Private::InvalidateArea(const TGridRect& area) {
+    Invalidate(AreaOf(area));
 }
 
 // ---- layout and scrolling
@@ -577,8 +586,8 @@ void TStringGrid::Private::UpdateScrollRanges() {
     View* v = view();
     if (!v)
         return;
-    const Axis cols = ColAxis();
-    const Axis rows = RowAxis();
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
     syncingBars = true;
     QScrollBar* horizontal = v->horizontalScrollBar();
     horizontal->setRange(fixedCols, static_cast<int>(cols.MaxFirst()));
@@ -603,33 +612,42 @@ void TStringGrid::Private::LayoutChanged(std::optional<QPoint> topLeft) {
     const QPoint target = topLeft.value_or(QPoint(leftCol, topRow));
     MoveTopLeft(target.x(), target.y());
     UpdateScrollRanges();
-    view()->viewport()->update();
+    InvalidateAll();
 }
 
 void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
     View* v = view();
     if (!v)
         return;
-    left = ColAxis().Clamp(left);
-    top = RowAxis().Clamp(top);
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
+    left = cols.Clamp(left);
+    top = rows.Clamp(top);
     if (left == leftCol && top == topRow)
         return;
     const QPoint oldTopLeft(leftCol, topRow);
-    const bool across = left != leftCol;
-    const bool down = top != topRow;
+    // The scrolled rows move with their fixed cells, the scrolled columns with theirs; the fixed
+    // corner stays. Moving one axis after the other moves the scrolling cells both ways.
+    const QSize client = ClientSize();
+    const int fixedWidth = cols.ScrollingStart();
+    const int fixedHeight = rows.ScrollingStart();
+    ScrollDrawn(QRect(0, fixedHeight, client.width(), client.height() - fixedHeight), 0,
+                (topRow - top) * rows.Step());
+    ScrollDrawn(QRect(fixedWidth, 0, client.width() - fixedWidth, client.height()),
+                (leftCol - left) * cols.Step(), 0);
     leftCol = static_cast<int>(left);
     topRow = static_cast<int>(top);
-    // Every cell whose content moved is drawn again: the scrolled rows with their fixed cells, the
-    // scrolled columns with theirs.
-    const QSize client = ClientSize();
-    const int fixedWidth = static_cast<int>(std::min<qint64>(ColAxis().FixedExtent(), client.width()));
-    const int fixedHeight = static_cast<int>(std::min<qint64>(RowAxis().FixedExtent(), client.height()));
-    QRegion moved;
-    if (down)
-        moved += QRect(0, fixedHeight, client.width(), client.height() - fixedHeight);
-    if (across)
-        moved += QRect(fixedWidth, 0, client.width() - fixedWidth, client.height());
-    v->viewport()->update(moved);
+    // Such cells are drawn again where they now lie; one that left the view is drawn again anyway
+    // when it comes back, so it is forgotten.
+    for (auto it = drawnAnywhereElse.begin(); it != drawnAnywhereElse.end();) {
+        const QRect shown = ShownCellRect(ColAxis(), RowAxis(), it->first, it->second);
+        if (shown.isEmpty()) {
+            it = drawnAnywhereElse.erase(it);
+            continue;
+        }
+        Invalidate(shown);
+        ++it;
+    }
     UpdateScrollRanges();
     AnnounceScroll(*q, ColAxis(), RowAxis(), oldTopLeft);
     Raise(q->OnTopLeftChanged, q);
@@ -734,17 +752,37 @@ void TStringGrid::Private::MouseMove(QMouseEvent* event) {
     event->accept();
     if (!selecting || !event->buttons().testFlag(Qt::LeftButton))
         return;
-    // Outside the client area the drag selects up to the nearest cell in view.
-    const QSize client = ClientSize();
-    if (client.isEmpty())
-        return;
-    const QPoint point(std::clamp(static_cast<int>(event->position().x()), 0, client.width() - 1),
-                       std::clamp(static_cast<int>(event->position().y()), 0, client.height() - 1));
-    QPoint cell = q->MouseToCell(point);
-    if (cell.x() < 0 || cell.y() < 0)
+    dragPoint = event->position().toPoint();
+    SelectTowards(dragPoint);
+    if (QRect(QPoint(0, 0), ClientSize()).contains(dragPoint))
+        autoScroll.stop();
+    else if (!autoScroll.isActive())
+        autoScroll.start();
+}
+
+void TStringGrid::Private::SelectTowards(QPoint point) {
+    const std::optional<qint64> col = ColAxis().DragTarget(point.x());
+    const std::optional<qint64> row = RowAxis().DragTarget(point.y());
+    if (!col || !row)
         return; // on a grid line: the selection stays
-    cell = QPoint(cell.x() < fixedCols ? leftCol : cell.x(), cell.y() < fixedRows ? topRow : cell.y());
-    MoveCurrent(ClampToScrolling(cell), true);
+    MoveCurrent(ClampToScrolling(QPoint(static_cast<int>(*col), static_cast<int>(*row))), true);
+}
+
+void TStringGrid::Private::AutoScrollStep() {
+    const QSize client = ClientSize();
+    const int across = dragPoint.x() < 0 ? -1 : dragPoint.x() >= client.width() ? 1 : 0;
+    const int down = dragPoint.y() < 0 ? -1 : dragPoint.y() >= client.height() ? 1 : 0;
+    if (!selecting || !view() || (across == 0 && down == 0)) {
+        autoScroll.stop();
+        return;
+    }
+    MoveTopLeft(static_cast<qint64>(leftCol) + across, static_cast<qint64>(topRow) + down);
+    SelectTowards(dragPoint);
+}
+
+void TStringGrid::Private::StopSelecting() {
+    selecting = false;
+    autoScroll.stop();
 }
 
 void TStringGrid::Private::Wheel(QWheelEvent* event) {
@@ -822,10 +860,15 @@ void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const 
     if (defaultDrawing) {
         painter.fillRect(cell, ToQColor(fixed ? fixedColor : selected ? clHighlight : color));
         painter.setPen(ToQColor(selected ? clHighlightText : clWindowText));
+        const QString text = VisiblePart(cells.Text(col, row), painter.fontMetrics(), cell.width());
         // Plain text on one line: no mnemonics, no markup.
-        painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         VisiblePart(cells.Text(col, row), painter.fontMetrics(), cell.width()));
+        painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        if (HasMarks(text))
+            drawnAnywhereElse.insert({col, row});
+        else
+            drawnAnywhereElse.erase({col, row});
     } else {
+        drawnAnywhereElse.erase({col, row});
         // What the handler does not paint shows the grid's colour, as an erased window would.
         painter.fillRect(cell, ToQColor(color));
     }
@@ -851,51 +894,95 @@ void TStringGrid::Private::PaintCell(QPainter& painter, int col, int row, const 
     painter.restore();
 }
 
-void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
-    QPainter painter(viewport);
-    const Axis cols = ColAxis();
-    const Axis rows = RowAxis();
-    const QRect bounds = region.boundingRect();
-    // The cells in view whose cell and following line meet the repainted area, along one axis.
-    const auto touched = [](const Axis& axis, int low, int high) {
-        std::vector<qint64> result;
-        for (const qint64 i : axis.Shown()) {
-            const qint64 start = *axis.Start(i);
-            if (start <= high && start + axis.Step() > low)
-                result.push_back(i);
-        }
-        return result;
-    };
-    const std::vector<qint64> paintCols = touched(cols, bounds.left(), bounds.right());
-    const std::vector<qint64> paintRows = touched(rows, bounds.top(), bounds.bottom());
-    const QRegion hidden = HiddenBySiblings(viewport);
+void TStringGrid::Private::ScrollDrawn(const QRect& area, qint64 dx, qint64 dy) {
+    View* v = view();
+    if (!v || area.isEmpty() || (dx == 0 && dy == 0))
+        return;
+    // A move as large as the area leaves nothing to move: all of it is drawn again.
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height()) {
+        Invalidate(area);
+        return;
+    }
+    const QPoint by(static_cast<int>(dx), static_cast<int>(dy));
+    const qreal ratio = v->viewport()->devicePixelRatioF();
+    const QPointF deviceBy = QPointF(by) * ratio;
+    // A move that is not a whole number of device pixels cannot be copied either.
+    const bool exact = deviceBy.x() == std::round(deviceBy.x()) && deviceBy.y() == std::round(deviceBy.y());
+    if (drawn.isNull() || drawn.size() != QSize(ClientSize() * ratio) || !exact) {
+        Invalidate(area);
+        return;
+    }
+    const QRect deviceArea(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
+                           QSize(area.size() * ratio));
+    drawn.scroll(deviceBy.toPoint().x(), deviceBy.toPoint().y(), deviceArea);
+    // What was stale moves with its pixels; what the move uncovers is stale too.
+    const QRegion staleHere = stale & area;
+    stale -= area;
+    const QRegion staleThere = (staleHere.translated(by) & area) + (QRegion(area) - area.translated(by));
+    stale += staleThere;
+    moved += area;
+    // Qt moves the pixels on the screen too, and repaints only what the move uncovers, when nothing
+    // lies over the grid; otherwise it repaints the whole area, which then copies what was moved
+    // here. The parts left stale are asked for either way, wherever they have moved to.
+    QWidget* viewport = v->viewport();
+    viewport->scroll(by.x(), by.y(), area);
+    viewport->update(staleThere);
+}
 
-    for (const qint64 r : paintRows) {
-        for (const qint64 c : paintCols) {
-            const int col = static_cast<int>(c);
-            const int row = static_cast<int>(r);
-            const QRect cell = FullCellRect(col, row);
-            if (!region.intersects(cell.adjusted(0, 0, lineWidth, lineWidth)))
-                continue;
-            PaintLines(painter, col, row, cell);
-            const QRect shown = q->CellRect(col, row).ToQRect();
-            // A cell wholly hidden by controls lying above the grid is not drawn.
-            if ((region & shown).subtracted(hidden).isEmpty())
-                continue;
-            PaintCell(painter, col, row, cell, shown);
+void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
+    const GridAxis cols = ColAxis();
+    const GridAxis rows = RowAxis();
+    const QRect client(0, 0, static_cast<int>(cols.client), static_cast<int>(rows.client));
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QSize device = QSize(client.size() * ratio);
+    if (drawn.size() != device || drawn.devicePixelRatio() != ratio) {
+        drawn = QPixmap(device);
+        drawn.setDevicePixelRatio(ratio);
+        stale = client;
+    }
+    // A paint draws its whole area as it always has, except where a scroll only moved what was drawn
+    // and left it right.
+    const QRegion draw = ((region - moved) + (region & stale)) & client;
+    moved = QRegion();
+
+    if (!draw.isEmpty() && !drawn.isNull()) {
+        QPainter painter(&drawn);
+        painter.setFont(viewport->font());
+        const QRect bounds = draw.boundingRect();
+        const std::vector<qint64> paintCols = cols.Touched(bounds.left(), bounds.right());
+        const std::vector<qint64> paintRows = rows.Touched(bounds.top(), bounds.bottom());
+        const QRegion hidden = HiddenBySiblings(viewport);
+        QRegion done;
+        for (const qint64 r : paintRows) {
+            for (const qint64 c : paintCols) {
+                const int col = static_cast<int>(c);
+                const int row = static_cast<int>(r);
+                const QRect cell = FullCellRect(cols, rows, col, row);
+                const QRect withLines = cell.adjusted(0, 0, lineWidth, lineWidth) & client;
+                if (!draw.intersects(withLines))
+                    continue;
+                PaintLines(painter, col, row, cell);
+                const QRect shown = cell & client;
+                done += QRegion(withLines) - shown;
+                // A cell wholly hidden by controls lying above the grid is not drawn.
+                if ((draw & shown).subtracted(hidden).isEmpty())
+                    continue;
+                PaintCell(painter, col, row, cell, shown);
+                done += shown;
+            }
         }
+        // Beyond the last column and row the client area shows the grid's colour.
+        const QRegion rest = draw.subtracted(
+            QRect(0, 0, static_cast<int>(cols.CellsEnd()), static_cast<int>(rows.CellsEnd())));
+        for (const QRect& part : rest)
+            painter.fillRect(part, ToQColor(color));
+        done += rest;
+        stale -= done;
     }
 
-    // Beyond the last column and row the client area shows the grid's colour.
-    const std::vector<qint64> shownCols = cols.Shown();
-    const std::vector<qint64> shownRows = rows.Shown();
-    const int cellsRight =
-        shownCols.empty() ? 0 : static_cast<int>(*cols.Start(shownCols.back()) + cols.Step());
-    const int cellsBottom =
-        shownRows.empty() ? 0 : static_cast<int>(*rows.Start(shownRows.back()) + rows.Step());
-    const QRegion rest = region.subtracted(QRect(0, 0, cellsRight, cellsBottom));
-    for (const QRect& part : rest)
-        painter.fillRect(part, ToQColor(color));
+    QPainter screen(viewport);
+    for (const QRect& part : region)
+        screen.drawPixmap(part, drawn, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
 }
 
 // ---- TStringGrid
@@ -1035,8 +1122,7 @@ void TStringGrid::SetOptions(TGridOptions value) {
     d->options = value;
     if (!value.testFlag(goRangeSelect))
         d->anchor = d->current;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 bool TStringGrid::DefaultDrawing() const {
@@ -1047,8 +1133,7 @@ void TStringGrid::SetDefaultDrawing(bool value) {
     if (value == d->defaultDrawing)
         return;
     d->defaultDrawing = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 TScrollStyle TStringGrid::ScrollBars() const {
@@ -1083,8 +1168,7 @@ void TStringGrid::SetColor(TColor value) {
     if (value == d->color)
         return;
     d->color = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 TColor TStringGrid::FixedColor() const {
@@ -1095,8 +1179,7 @@ void TStringGrid::SetFixedColor(TColor value) {
     if (value == d->fixedColor)
         return;
     d->fixedColor = value;
-    if (Private::View* v = d->view())
-        v->viewport()->update();
+    d->InvalidateAll();
 }
 
 bool TStringGrid::TabStop() const {
@@ -1127,10 +1210,9 @@ void TStringGrid::SetFont(const TFont& value) {
     if (d->font && d->font->Name == value.Name && d->font->Height == value.Height)
         return;
     d->font = value;
-    if (Private::View* v = d->view()) {
+    if (Private::View* v = d->view())
         v->setFont(value.ToQFont());
-        v->viewport()->update();
-    }
+    d->InvalidateAll();
 }
 
 void TStringGrid::Private::CheckCell(int col, int row) const {
@@ -1184,19 +1266,11 @@ void TStringGrid::SetLeftCol(int value) {
 }
 
 int TStringGrid::VisibleColCount() const {
-    const Axis cols = d->ColAxis();
-    int count = 0;
-    for (qint64 c = cols.first; cols.WhollyShown(c); ++c)
-        ++count;
-    return count;
+    return d->ColAxis().WhollyShownCount();
 }
 
 int TStringGrid::VisibleRowCount() const {
-    const Axis rows = d->RowAxis();
-    int count = 0;
-    for (qint64 r = rows.first; rows.WhollyShown(r); ++r)
-        ++count;
-    return count;
+    return d->RowAxis().WhollyShownCount();
 }
 
 int TStringGrid::Col() const {
@@ -1250,7 +1324,7 @@ void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
         if (!value.isArray())
             ThrowBadValue(name, expected);
         TGridOptions options;
-        for (const QJsonValue& item : value.toArray()) {
+        for (const auto& item : value.toArray()) {
             TGridOption option = goFixedVertLine;
             if (!item.isString() || !ValueFromName(OptionNames, item.toString(), option))
                 ThrowBadValue(name, expected);

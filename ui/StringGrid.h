@@ -44,7 +44,8 @@ using TDrawCellEvent =
 
 // A grid of text cells, each also holding a reference to an object that the grid does not own.
 // Coordinates of cell rectangles are the grid's client coordinates: the client area starts inside
-// the 2-pixel sunken edge, at (Left + 2, Top + 2) in the parent's coordinates.
+// the sunken edge (2 pixels with bsSingle, none with bsNone), at ClientRect().topLeft() from the
+// grid's Left and Top in the parent's coordinates.
 class TStringGrid : public TControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -99,6 +100,9 @@ public:
     // The one place a cell's rectangle is computed: client coordinates, grid lines excluded, cut off at
     // the client area's right and bottom edges; all zeros for a cell out of view.
     TRect CellRect(int col, int row) const;
+    // Where CellRect lies in the parent's client coordinates, as a control laid over the cell must
+    // lie; empty for a cell out of view.
+    QRect CellRectOnParent(int col, int row) const;
     // The client area, in the grid's own coordinates (origin at the outer top-left corner).
     QRect ClientRect() const;
     // The cell under a point of the client area, or (-1, -1).
@@ -130,6 +134,8 @@ public:
     // its cell). That cannot loop: Qt repaints what a move uncovers or covers in a later paint pass,
     // never inside this one, and in that pass a control already in place is written the same bounds
     // again, which does nothing, so no further paint is asked for.
+    // A scroll moves what is already drawn and draws only what the move uncovers or left stale, so
+    // a scroll raises this only for those cells; OnTopLeftChanged tells of every scroll.
     TDrawCellEvent OnDrawCell;
     // Raised after every change of TopRow or LeftCol.
     TNotifyEvent OnTopLeftChanged;

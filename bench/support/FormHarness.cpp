@@ -105,13 +105,7 @@ TStaticText* FormHarness::LabelOf(int row) const {
 }
 
 QRect FormHarness::CellOnForm(int row) const {
-    const TStringGrid& grid = *Form1->StringGrid1;
-    const TRect cell = grid.CellRect(1, row);
-    if (cell.IsEmpty())
-        return QRect();
-    // With Form1's bsSingle border the grid's client area starts inside a 2-pixel sunken edge.
-    return QRect(grid.Left() + cell.Left + 2, grid.Top() + cell.Top + 2, cell.Right - cell.Left,
-                 cell.Bottom - cell.Top);
+    return Form1->StringGrid1->CellRectOnParent(1, row);
 }
 
 bool FormHarness::RunUntil(const std::function<bool()>& done) {

@@ -11,7 +11,7 @@
 namespace {
 
 QString Describe(const TStaticText* label) {
-    const QString caption = label->Caption();
+    const QString& caption = label->Caption();
     return QStringLiteral("the label \"%1\"%2")
         .arg(caption.left(40),
              caption.size() > 40 ? QStringLiteral("... (%1 characters)").arg(caption.size()) : QString());
@@ -64,9 +64,9 @@ QString CityLabelViolation(const TForm1& form) {
         const QWidget* widget = label->Widget();
         if (!widget)
             return Describe(label) + QStringLiteral(" has lost its widget");
-        const TRect cell = grid.CellRect(1, row);
+        const QRect over = grid.CellRectOnParent(1, row);
         const bool shown = label->Visible() && widget->isVisible();
-        if (cell.IsEmpty()) {
+        if (over.isEmpty()) {
             if (shown)
                 return Describe(label) +
                        QStringLiteral(" of row %1 is shown at %2 while its cell is out of view")
@@ -74,7 +74,6 @@ QString CityLabelViolation(const TForm1& form) {
                            .arg(Describe(label->BoundsRect()));
             continue;
         }
-        const QRect over(grid.Left() + 2 + cell.Left, grid.Top() + 2 + cell.Top, cell.Width(), cell.Height());
         if (!shown)
             return Describe(label) + QStringLiteral(" of row %1 is hidden while its cell %2 is in view")
                                          .arg(row)
