@@ -129,7 +129,8 @@ protected:
     QWidget* Cover(const QRect& clientRect) {
         auto* cover = new QWidget(parent->Widget());
         cover->setAutoFillBackground(true);
-        cover->setGeometry(clientRect.translated(grid->Left() + 2, grid->Top() + 2));
+        cover->setGeometry(
+            clientRect.translated(QPoint(grid->Left(), grid->Top()) + grid->ClientRect().topLeft()));
         cover->show();
         return cover;
     }
