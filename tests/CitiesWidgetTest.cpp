@@ -58,12 +58,7 @@ protected:
     TStaticText* LabelOf(int row) const { return As<TStaticText>(grid->Objects(1, row)); }
 
     // Where the cell of column 1 lies on the form, grid lines excluded; empty when out of view.
-    QRect CellOnForm(int row) const {
-        const TRect r = grid->CellRect(1, row);
-        if (r.IsEmpty())
-            return QRect();
-        return r.ToQRect().translated(grid->Left() + 2, grid->Top() + 2);
-    }
+    QRect CellOnForm(int row) const { return grid->CellRectOnParent(1, row); }
 
     // The label's rectangle when it shows, or an empty one.
     QRect Shown(TStaticText* label) const {
