@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
+#include "ui/SessionBus.h"
 
 #include <QApplication>
 #include <QFile>
@@ -195,11 +196,14 @@ void TApplication::Initialize(int& argc, char** argv) {
         std::exit(1);
     }
     std::thread fontConfiguration = ReadFontConfigurationAside();
+    TSessionBusProbe sessionBus;
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
     qInstallMessageHandler(previousMessageHandler);
     if (fontConfiguration.joinable())
         fontConfiguration.join();
+    // Before any control is made: the first edit box connects Qt's accessibility to the bus.
+    sessionBus.Settle();
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
     QApplication::setApplicationName(title_.isEmpty() ? QStringLiteral("citygrid") : title_);
