@@ -259,8 +259,12 @@ TBusState ProbeBus(const std::string& address, std::chrono::milliseconds patienc
 TSessionBusProbe::TSessionBusProbe()
     : address_(SessionBusAddress()) {
     // With AT_SPI_BUS_ADDRESS set, the bridge goes straight to that bus and never asks the session bus.
-    if (!address_ || !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
+    if (!qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
         return;
+    if (!address_) {
+        state_ = TBusState::Absent;
+        return;
+    }
     try {
         thread_ = std::thread([this] { state_ = ProbeBus(*address_, Patience); });
     } catch (const std::system_error&) {
@@ -276,8 +280,9 @@ TSessionBusProbe::~TSessionBusProbe() {
 TBusState TSessionBusProbe::Settle() {
     if (thread_.joinable())
         thread_.join();
-    if (state_ == TBusState::Silent) {
+    if (state_ == TBusState::Silent || state_ == TBusState::Absent)
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(NoBusAddress));
+    if (state_ == TBusState::Silent) {
         std::fprintf(stderr,
                      "citygrid: the session bus (%s) did not answer within %lld s; the program goes on "
                      "without it, out of reach of screen readers.\n",

@@ -11,10 +11,11 @@ enum class TBusState {
     Silent,      // it took the connection (or left it waiting) and said nothing in the time allowed
     Unreachable, // nothing listens there, or it hung up: a client fails at once
     Unknown,     // no address that can be tried here (autolaunch, TCP): left to the client
+    Absent,      // no session bus address at all
 };
 
 // The address a D-Bus client uses for the session bus: DBUS_SESSION_BUS_ADDRESS, else the user's
-// bus socket in XDG_RUNTIME_DIR, else none (libdbus would then autolaunch a bus for the display).
+// bus socket in XDG_RUNTIME_DIR, else none.
 std::optional<std::string> SessionBusAddress();
 
 // Greets the bus at an address in DBUS_SESSION_BUS_ADDRESS's form (";"-separated entries tried in
@@ -25,7 +26,10 @@ TBusState ProbeBus(const std::string& address, std::chrono::milliseconds patienc
 // accessibility is on (an edit box does, as soon as its text is set), and libdbus waits for the
 // bus's answer without end. The probe greets the bus on a thread of its own while Qt starts up; a
 // bus found silent is kept out of the program's reach before anything can ask, so that the window
-// comes up without it. A bus that answers costs no wait beyond its answer.
+// comes up without it. A bus that answers costs no wait beyond its answer. Without any session bus
+// libdbus would start one for the display (dbus-launch), which can take seconds (three where it
+// cannot write its note of the bus to a read-only home) and leaves a bus behind that nobody else
+// uses; the program does without instead.
 class TSessionBusProbe {
 public:
     static constexpr std::chrono::milliseconds Patience{1000};
@@ -35,9 +39,10 @@ public:
     TSessionBusProbe(const TSessionBusProbe&) = delete;
     TSessionBusProbe& operator=(const TSessionBusProbe&) = delete;
 
-    // Waits for the probe (never longer than Patience from its start); if the bus is silent,
-    // points this process's session bus address at nothing, so Qt's connection fails at once and
-    // accessibility stays off, and says so on standard error. Returns what the bus did.
+    // Waits for the probe (never longer than Patience from its start); if the bus is silent or
+    // there is none, points this process's session bus address at nothing, so Qt's connection
+    // fails at once and accessibility stays off. A silent bus is said on standard error. Returns
+    // what the bus did.
     TBusState Settle();
 
 private:
