@@ -186,7 +186,7 @@ std::optional<std::pair<sockaddr_un, socklen_t>> UnixSocketOf(std::string_view e
     if (entry.substr(0, transport.size()) != transport)
         return std::nullopt;
     entry.remove_prefix(transport.size());
-    std::optional<std::string> path;
+    std::string path;
     bool abstract = false;
     while (!entry.empty()) {
         const size_t comma = entry.find(',');
@@ -197,18 +197,21 @@ std::optional<std::pair<sockaddr_un, socklen_t>> UnixSocketOf(std::string_view e
             return std::nullopt;
         const std::string_view key = pair.substr(0, equals);
         if (key == "path" || key == "abstract") {
-            path = Unescape(pair.substr(equals + 1));
+            const std::optional<std::string> value = Unescape(pair.substr(equals + 1));
+            if (!value)
+                return std::nullopt;
+            path = *value;
             abstract = key == "abstract";
         }
     }
     sockaddr_un socketAddress = {};
     socketAddress.sun_family = AF_UNIX;
     const size_t offset = abstract ? 1 : 0;
-    if (!path || path->empty() || path->size() + offset >= sizeof socketAddress.sun_path)
+    if (path.empty() || path.size() + offset >= sizeof socketAddress.sun_path)
         return std::nullopt;
-    std::memcpy(socketAddress.sun_path + offset, path->data(), path->size());
+    std::memcpy(socketAddress.sun_path + offset, path.data(), path.size());
     const auto length =
-        socklen_t(offsetof(sockaddr_un, sun_path) + offset + path->size() + (abstract ? 0 : 1));
+        socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
     return std::make_pair(socketAddress, length);
 }
 

@@ -24,8 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -222,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Buses, ProbeBusTest, ::testing::ValuesIn(busCases),
 // Sets and restores the variables the probe reads.
 class TEnvironment {
 public:
-    TEnvironment(std::optional<std::string> address, std::optional<std::string> runtime) {
+    TEnvironment(const std::optional<std::string>& address, const std::optional<std::string>& runtime) {
         Set("DBUS_SESSION_BUS_ADDRESS", address);
         Set("XDG_RUNTIME_DIR", runtime);
         Set("AT_SPI_BUS_ADDRESS", std::nullopt);

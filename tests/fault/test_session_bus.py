@@ -51,7 +51,8 @@ class SessionBus(Case):
         stderr = self.close(window)
         self.assertEqual(
             stderr,
-            f"citygrid: the session bus ({address}) did not answer within 1 s; the program goes on without it, out of reach of screen readers.\n",
+            f"citygrid: the session bus ({address}) did not answer within 1 s; "
+            "the program goes on without it, out of reach of screen readers.\n",
         )
         # Only the program's own greeting reached the bus: Qt never tried it.
         self.assertEqual(len(bus.accepted), 1)
