@@ -9,7 +9,7 @@ import socket
 import threading
 import unittest
 
-from surroundings import Case
+from surroundings import Case, harness
 
 
 class SilentBus:
@@ -36,8 +36,44 @@ class SilentBus:
         self._socket.shutdown(socket.SHUT_RDWR)
         self._socket.close()
         self._thread.join()
-        for connection in self.accepted:
+        for connection in self.accepted + getattr(self, "upstreams", []):
             connection.close()
+
+
+class SlowBus(SilentBus):
+    """A bus that answers after a delay: each connection is held for `delay` seconds (the slowness
+    being simulated), then joined to the real bus daemon at `target`, both ways."""
+
+    def __init__(self, path, target, delay):
+        self.target, self.delay = target, delay
+        self.upstreams = []
+        super().__init__(path)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self.accepted.append(connection)
+            threading.Thread(target=self._join, args=(connection,), daemon=True).start()
+
+    def _join(self, connection):
+        threading.Event().wait(self.delay)
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        upstream.connect(self.target)
+        self.upstreams.append(upstream)
+        for source, sink in ((connection, upstream), (upstream, connection)):
+            threading.Thread(target=self._relay, args=(source, sink), daemon=True).start()
+
+    @staticmethod
+    def _relay(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
 
 class SessionBus(Case):
@@ -56,6 +92,26 @@ class SessionBus(Case):
         )
         # Only the program's own greeting reached the bus: Qt never tried it.
         self.assertEqual(len(bus.accepted), 1)
+
+    def test_a_slow_bus_is_waited_for_until_it_answers_and_used(self):
+        daemon_path = os.path.join(self.session.tmp, "bus")
+        daemon = self.session.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={daemon_path}"],
+            "dbus",
+        )
+        self.addCleanup(harness.end_process, daemon)
+        harness.wait_until(lambda: os.path.exists(daemon_path), "the session bus")
+        delay = 0.3
+        bus = SlowBus(os.path.join(self.session.tmp, "slow-bus"), daemon_path, delay)
+        self.addCleanup(bus.close)
+        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": f"unix:path={bus.path}"})
+        # The window waited for the bus's answer, and no longer than it had to.
+        self.assertGreater(window.program.shown_after, delay)
+        self.takes_a_city(window)
+        self.assertEqual(self.close(window), "")
+        # The program's greeting and then Qt's own connection, each joined to the daemon.
+        self.assertEqual(len(bus.accepted), 2)
+        self.assertEqual(len(bus.upstreams), 2)
 
     def test_an_address_where_nothing_listens_is_passed_over_in_silence(self):
         window = self.start_in(
