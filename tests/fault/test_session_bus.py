@@ -36,7 +36,7 @@ class SilentBus:
         self._socket.shutdown(socket.SHUT_RDWR)
         self._socket.close()
         self._thread.join()
-        for connection in self.accepted + getattr(self, "upstreams", []):
+        for connection in self.accepted:
             connection.close()
 
 
@@ -65,6 +65,11 @@ class SlowBus(SilentBus):
         self.upstreams.append(upstream)
         for source, sink in ((connection, upstream), (upstream, connection)):
             threading.Thread(target=self._relay, args=(source, sink), daemon=True).start()
+
+    def close(self):
+        super().close()
+        for connection in self.upstreams:
+            connection.close()
 
     @staticmethod
     def _relay(source, sink):
