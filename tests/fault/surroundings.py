@@ -36,10 +36,15 @@ class Program(harness.Program):
             )
         # Polled as often as the X tools answer; a wait for the window to show and nothing else.
         self.window = harness.wait_until(
-            lambda: self.session.windows(self.process.pid, "Form1"), "the window Form1", 60.0, interval=0.005
+            lambda: self.session.windows(self.process.pid, "Form1"), self._no_window, 60.0, interval=0.005
         )[0]
         self.shown_after = time.monotonic() - began
         return self
+
+    def _no_window(self):
+        code = self.process.poll()
+        state = "still running" if code is None else f"ended with code {code}"
+        return f"the window Form1 (the program {state}; its standard error: {self.stderr()!r})"
 
 
 class Case(form.FormCase):
