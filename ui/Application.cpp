@@ -8,6 +8,7 @@
 #include "ui/Events.h"
 #include "ui/Form.h"
 #include "ui/ProgramIdentity.h"
+#include "ui/SessionBus.h"
 
 #include <QApplication>
 #include <QFile>
@@ -234,11 +235,14 @@ void TApplication::Initialize(int& argc, char** argv) {
     static const bool markedAtExit = std::atexit(MarkProcessEnding) == 0;
     Q_UNUSED(markedAtExit);
     std::thread fontConfiguration = ReadFontConfigurationAside();
+    TSessionBusProbe sessionBus;
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(argc, argv);
     qInstallMessageHandler(previousMessageHandler);
     if (fontConfiguration.joinable())
         fontConfiguration.join();
+    // Before any control is made: the first edit box connects Qt's accessibility to the bus.
+    sessionBus.Settle();
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
     QApplication::setApplicationName(title_.isEmpty() ? QString::fromUtf8(ProgramIdentity.name) : title_);

@@ -1,0 +1,140 @@
+"""The session bus in the ways a desktop leaves it: one that takes connections and never answers (a
+hung bus daemon, a stale address), an address where nothing listens, and no address at all. In each
+the window shows within SHOWN_WITHIN of exec and takes a city, and closing it ends the program with
+exit code 0."""
+
+import os
+import re
+import socket
+import threading
+import unittest
+
+from surroundings import Case, harness
+
+
+class SilentBus:
+    """A Unix socket that accepts every connection and never says a word, holding each open."""
+
+    def __init__(self, path):
+        self.path = path
+        self.accepted = []
+        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._socket.bind(path)
+        self._socket.listen(16)
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self.accepted.append(connection)
+
+    def close(self):
+        self._socket.shutdown(socket.SHUT_RDWR)
+        self._socket.close()
+        self._thread.join()
+        for connection in self.accepted:
+            connection.close()
+
+
+class SlowBus(SilentBus):
+    """A bus that answers after a delay: each connection is held for `delay` seconds (the slowness
+    being simulated), then joined to the real bus daemon at `target`, both ways."""
+
+    def __init__(self, path, target, delay):
+        self.target, self.delay = target, delay
+        self.upstreams = []
+        super().__init__(path)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self.accepted.append(connection)
+            threading.Thread(target=self._join, args=(connection,), daemon=True).start()
+
+    def _join(self, connection):
+        threading.Event().wait(self.delay)
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        upstream.connect(self.target)
+        self.upstreams.append(upstream)
+        for source, sink in ((connection, upstream), (upstream, connection)):
+            threading.Thread(target=self._relay, args=(source, sink), daemon=True).start()
+
+    def close(self):
+        super().close()
+        for connection in self.upstreams:
+            connection.close()
+
+    @staticmethod
+    def _relay(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+class SessionBus(Case):
+    def test_a_bus_that_never_answers_is_left_behind_and_said_once(self):
+        path = os.path.join(self.session.tmp, "silent-bus")
+        bus = SilentBus(path)
+        self.addCleanup(bus.close)
+        address = f"unix:path={path}"
+        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": address})
+        self.takes_a_city(window)
+        stderr = self.close(window)
+        self.assertEqual(
+            stderr,
+            f"citygrid: the session bus ({address}) did not answer within 1 s; "
+            "the program goes on without it, out of reach of screen readers.\n",
+        )
+        # Only the program's own greeting reached the bus: Qt never tried it.
+        self.assertEqual(len(bus.accepted), 1)
+
+    def test_a_slow_bus_is_waited_for_until_it_answers_and_used(self):
+        daemon_path = os.path.join(self.session.tmp, "bus")
+        daemon = self.session.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={daemon_path}"],
+            "dbus",
+        )
+        self.addCleanup(harness.end_process, daemon)
+        harness.wait_until(lambda: os.path.exists(daemon_path), "the session bus")
+        delay = 0.3
+        bus = SlowBus(os.path.join(self.session.tmp, "slow-bus"), daemon_path, delay)
+        self.addCleanup(bus.close)
+        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": f"unix:path={bus.path}"})
+        # The window waited for the bus's answer, and no longer than it had to.
+        self.assertGreater(window.program.shown_after, delay)
+        self.takes_a_city(window)
+        self.assertEqual(self.close(window), "")
+        # The program's greeting and then Qt's own connection, each joined to the daemon.
+        self.assertEqual(len(bus.accepted), 2)
+        self.assertEqual(len(bus.upstreams), 2)
+
+    def test_an_address_where_nothing_listens_is_passed_over_in_silence(self):
+        window = self.start_in(
+            {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.session.tmp, "no-bus")}
+        )
+        self.takes_a_city(window)
+        self.assertEqual(self.close(window), "")
+
+    def test_without_a_session_bus_none_is_started(self):
+        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": None})
+        self.takes_a_city(window)
+        self.assertEqual(self.close(window), "")
+        # libdbus would have started a bus for the display (dbus-launch) and noted its process on a
+        # window of its own.
+        tree = self.session.tool("xwininfo", "-root", "-children")
+        for window in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.MULTILINE):
+            self.assertIsNone(self.session.prop(int(window, 16), "_DBUS_SESSION_BUS_PID"))
+
+
+if __name__ == "__main__":
+    unittest.main()
