@@ -138,6 +138,14 @@ extern "C" void OnTerminationSignal(int) {
     errno = savedErrno;
 }
 
+// The start-up report's own rule, not the error report's: a full stop unless the message is empty or
+// already ends in one, so "(offset 33)" becomes "(offset 33).".
+QString StartupReportText(const QString& message) {
+    if (message.isEmpty() || message.endsWith(u'.'))
+        return message;
+    return message + u'.';
+}
+
 QString ClassNameOf(const std::exception& failure) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(
@@ -258,7 +266,7 @@ void TApplication::ReportStartupFailure(const char* className, const QString& me
         Format(u"Exception %s in module %s at %p.",
                {QString::fromLatin1(className), QFileInfo(ExecutablePath()).fileName(),
                 QStringLiteral("%1").arg(code, int(sizeof(code) * 2), 16, QLatin1Char('0')).toUpper()}) +
-        u'\n' + ReportText(message);
+        u'\n' + StartupReportText(message);
     // Standard error first: the box blocks until someone closes it.
     PrintError(text);
     if (!QApplication::instance() || terminated_)
