@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -69,20 +70,17 @@ QString NoDisplayText(const QString& what) {
         .arg(what);
 }
 
-// The platforms Qt will try, in its order of choice: -platform on the command line, else
-// QT_QPA_PLATFORM (a ";"-separated list), else the desktop's default.
-QStringList PlatformChoice(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "-platform") == 0)
-            return QString::fromLocal8Bit(argv[i + 1]).split(u';', Qt::SkipEmptyParts);
+// The platforms Qt will try, in its order of choice: QT_QPA_PLATFORM (a ";"-separated list), else the
+// desktop's default. Qt sees no command line, so "-platform" is not one of the ways.
+QStringList PlatformChoice() {
     return qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts);
 }
 
 // Why no platform can open a display, or nothing when one can. Qt itself would abort with a core dump.
-std::optional<QString> MissingDisplay(int argc, char** argv) {
+std::optional<QString> MissingDisplay() {
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const QStringList platforms = PlatformChoice(argc, argv);
+    const QStringList platforms = PlatformChoice();
     if (platforms.isEmpty()) {
         if (x11 || wayland)
             return std::nullopt;
@@ -115,12 +113,41 @@ std::thread ReadFontConfigurationAside() {
     }
 }
 
+// The platform names that Qt's fatal message lists as installed, or none where it lists none.
+QStringList InstalledPlatforms(const QString& fatalMessage) {
+    static const QString lead = QStringLiteral("Available platform plugins are: ");
+    const qsizetype at = fatalMessage.indexOf(lead);
+    if (at < 0)
+        return {};
+    QString list = fatalMessage.mid(at + lead.size()).section(u'\n', 0, 0).trimmed();
+    if (list.endsWith(u'.'))
+        list.chop(1);
+    QStringList names = list.split(u',', Qt::SkipEmptyParts);
+    for (QString& name : names)
+        name = name.trimmed();
+    return names;
+}
+
+// Why Qt could not start: a platform asked for that is not installed, else the display.
+QString StartupFailureText(const QString& fatalMessage) {
+    const QStringList installed = InstalledPlatforms(fatalMessage);
+    const QStringList platforms = PlatformChoice();
+    const bool anyInstalled = std::any_of(platforms.begin(), platforms.end(), [&](const QString& platform) {
+        return installed.contains(platform.section(u':', 0, 0));
+    });
+    if (!installed.isEmpty() && !platforms.isEmpty() && !anyInstalled)
+        return QStringLiteral(
+                   "citygrid: QT_QPA_PLATFORM asks for the platform \"%1\", which is not installed; "
+                   "the installed ones are %2.")
+            .arg(platforms.join(u';'), installed.join(QStringLiteral(", ")));
+    const QString display = qEnvironmentVariable("DISPLAY");
+    return NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
+           QStringLiteral("\nQt said: %1").arg(fatalMessage);
+}
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        const QString display = qEnvironmentVariable("DISPLAY");
-        PrintError(
-            NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
-            QStringLiteral("\nQt said: %1").arg(message));
+        PrintError(StartupFailureText(message));
         std::_Exit(1);
     }
     if (previousMessageHandler)
@@ -198,13 +225,18 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
 void TApplication::Initialize(int& argc, char** argv) {
     if (QApplication::instance())
         return;
-    if (const auto missing = MissingDisplay(argc, argv)) {
+    // The program takes no command line: Qt gets the program's name alone, so that none of its own
+    // options (-reverse, -qwindowtitle, -platform...) changes the window. Platform, display and style
+    // are still Qt's environment variables.
+    qtArgv_[0] = argc > 0 ? argv[0] : nullptr;
+    qtArgc_ = qtArgv_[0] ? 1 : 0;
+    if (const auto missing = MissingDisplay()) {
         PrintError(NoDisplayText(*missing));
         std::exit(1);
     }
     std::thread fontConfiguration = ReadFontConfigurationAside();
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
-    qtApplication_ = new TQtApplication(argc, argv);
+    qtApplication_ = new TQtApplication(qtArgc_, qtArgv_);
     qInstallMessageHandler(previousMessageHandler);
     if (fontConfiguration.joinable())
         fontConfiguration.join();

@@ -152,8 +152,8 @@ class FormCase(unittest.TestCase):
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session())
 
-    def start(self, executable_path=None):
-        program = self.enterContext(Program(self.session, executable_path or executable()))
+    def start(self, executable_path=None, args=()):
+        program = self.enterContext(Program(self.session, executable_path or executable(), args))
         self.addCleanup(self._report_stderr, program)
         program.wait_ready()
         return Form(program)
