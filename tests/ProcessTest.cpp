@@ -64,6 +64,26 @@ TEST_P(EndingSignal, EndsTheProgramAsACloseDoesWithExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// The signal as early as the program can take it: the moment its handler is in place, long before the
+// window could be shown. The process ends by itself with code 0, not by the signal.
+class EarlySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EarlySignal, EndsTheProgramAtOnceWithExitCodeZero) {
+    for (int run = 0; run < 5; ++run) {
+        const auto process = Start(CITYGRID_EXE, Offscreen());
+        ASSERT_TRUE(process->waitForStarted(GuardMs));
+        const qint64 pid = process->processId();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Catches(pid, GetParam()); }, GuardMs));
+        ::kill(static_cast<pid_t>(pid), GetParam());
+        ASSERT_TRUE(process->waitForFinished(GuardMs));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "run " << run;
+        EXPECT_EQ(process->exitCode(), 0) << "run " << run;
+        EXPECT_FALSE(process->readAllStandardError().contains("Exception")) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EarlySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
 struct NoDisplayCase {
     const char* what;
     QProcessEnvironment environment;

@@ -155,14 +155,31 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }
 
 // SIGTERM, SIGINT and SIGHUP stand for the session ending: they close the program as the close
-// button does. The handler only writes to a pipe; the event loop reads it.
+// button does. Once the loop runs the handler only writes to a pipe, which the loop reads. Before it
+// runs there is nothing to close and nothing the user made: the process ends on the spot, with the
+// exit code the start-up has earned so far, before anything is shown.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t loopRunning = 0;
+volatile std::sig_atomic_t startupFailed = 0;
 
 extern "C" void OnTerminationSignal(int) {
+    if (!loopRunning)
+        _exit(startupFailed ? 1 : 0);
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+void CatchTerminationSignals() {
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        std::fputs("citygrid: no pipe for the termination signals\n", stderr);
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 // The start-up report's own rule, not the error report's: a full stop unless the message is empty or
@@ -223,6 +240,8 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
+    // First of all: a signal in the first milliseconds must not kill the process by the signal.
+    CatchTerminationSignals();
     if (QApplication::instance())
         return;
     // The program takes no command line: Qt gets the program's name alone, so that none of its own
@@ -247,15 +266,13 @@ void TApplication::Initialize(int& argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallSignalHandlers();
+    WatchTerminationSignals();
     InstallControlAccessibility();
 }
 
-void TApplication::InstallSignalHandlers() {
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("citygrid: no pipe for the termination signals");
+void TApplication::WatchTerminationSignals() {
+    if (signalPipe[0] < 0)
         return;
-    }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qtApplication_);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
         char bytes[16];
@@ -263,12 +280,6 @@ void TApplication::InstallSignalHandlers() {
         }
         Terminate();
     });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
 }
 
 void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo) {
@@ -293,6 +304,7 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std
 
 void TApplication::ReportStartupFailure(const char* className, const QString& message, const void* address) {
     startupFailed_ = true;
+    startupFailed = 1;
     const auto code = reinterpret_cast<quintptr>(address);
     const QString text =
         Format(u"Exception %s in module %s at %p.",
@@ -311,8 +323,10 @@ void TApplication::ReportStartupFailure(const char* className, const QString& me
 int TApplication::Run() {
     if (!startupFailed_ && mainForm_) {
         mainForm_->Show();
-        if (!terminated_)
+        if (!terminated_) {
+            loopRunning = 1;
             QApplication::exec();
+        }
     }
     Teardown();
     return startupFailed_ ? 1 : 0;

@@ -68,7 +68,7 @@ private:
     void ReportStartupFailure(const char* className, const QString& message, const void* address);
     void ShowReport(const QString& message);
     void FormDestroyed(TForm* form);
-    void InstallSignalHandlers();
+    void WatchTerminationSignals();
     void Teardown();
 
     QString title_;
