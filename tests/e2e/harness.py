@@ -316,6 +316,10 @@ class Session(Started):
         with xproto.Connection(self.display) as connection:
             connection.request_close(window)
 
+    def set_transient_for(self, window, owner):
+        with xproto.Connection(self.display) as connection:
+            connection.set_transient_for(window, owner)
+
 
 class Program(Started):
     """The program, started in a session as a user starts it: no arguments, the session's

@@ -4,7 +4,37 @@ the taskbar and the boxes' title bars show."""
 
 import unittest
 
-from form import TITLE, FormCase, cell
+import test_exit
+from form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
+from harness import wait_until
+
+# The _MOTIF_WM_HINTS bits: flags (functions given), functions (minimise, maximise).
+MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 8, 16
+
+
+def open_city_box(form):
+    form.add_city("2", "Oslo")
+    form.wait_city(2)
+    form.program.click(*cell(1, 2).center())
+    return form.wait_box(TITLE)
+
+
+def open_error_box(form):
+    form.enter(ROW_NUM, "abc")
+    form.program.click(*ADD_CITY.center())
+    return form.wait_box(TITLE)
+
+
+def click_a_cell(form):
+    form.program.click(*cell(3, 2).center())
+
+
+def press_a_key(form):
+    form.program.key("a")
+
+
+def request_close(form):
+    form.session.request_close(form.program.window)
 
 
 class CommandLine(FormCase):
@@ -20,6 +50,73 @@ class CommandLine(FormCase):
         self.assertLess(label.x, text.x)
         self.assertTrue(form.label_over(view, cell(1, 2), form.colours(view)))
         self.assertEqual(self.session.strings(window, "WM_CLASS"), [TITLE, TITLE])
+
+
+class BoxesOnTheDesktop(FormCase):
+    def assert_box_in_front(self, form, box):
+        """The box shown, active and with the keyboard focus, the window behind it still up, and
+        the program going on."""
+        session = self.session
+        wait_until(
+            lambda: session.is_viewable(box)
+            and session.active_window() == box
+            and session.focus_window() == box,
+            "the box to come to the front with the focus",
+        )
+        self.assertTrue(session.is_viewable(form.program.window))
+        self.assertIsNone(form.program.process.poll())
+
+    def test_the_box_asks_to_be_a_dialog_of_the_window_without_minimise_or_maximise(self):
+        for open_box in [open_city_box, open_error_box]:
+            with self.subTest(box=open_box.__name__):
+                form = self.start()
+                box = open_box(form)
+                window = form.program.window
+                transient = self.session.tool("xprop", "-id", str(box), "WM_TRANSIENT_FOR")
+                self.assertIn(f"window id # {window:#x}", transient)
+                types = self.session.prop(box, "_NET_WM_WINDOW_TYPE")
+                self.assertTrue(types.startswith("_NET_WM_WINDOW_TYPE_DIALOG"), types)
+                flags, functions = (
+                    int(v, 16) for v in self.session.prop(box, "_MOTIF_WM_HINTS").split(",")[:2]
+                )
+                self.assertTrue(flags & MWM_HINTS_FUNCTIONS)
+                self.assertFalse(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), hex(functions))
+                form.program.close()
+
+    def test_closing_the_window_while_a_box_is_open_brings_the_box_forward(self):
+        for open_box in [open_city_box, open_error_box]:
+            for close in [test_exit.click_close_button, test_exit.ask_the_window_manager]:
+                with self.subTest(box=open_box.__name__, close=close.__name__):
+                    form = self.start()
+                    box = open_box(form)
+                    close(form)
+                    self.assert_box_in_front(form, box)
+                    # the request was not kept for later: closing the box leaves the program running
+                    form.program.key("Return")
+                    form.wait_closed(box)
+                    self.assertIsNone(form.program.process.poll())
+                    form.program.close()
+
+    def test_a_box_minimised_alone_comes_back_at_a_click_a_key_or_a_close_request(self):
+        # A window manager that keeps a box with its window minimises both together; this one is
+        # made to treat the box as the whole program's, as one that ignores the box's wishes does,
+        # and minimises the box alone, leaving the window up and active.
+        for action in [click_a_cell, press_a_key, request_close]:
+            with self.subTest(action=action.__name__):
+                form = self.start()
+                box = open_city_box(form)
+                window = form.program.window
+                leader = self.session.tool("xprop", "-id", str(window), "WM_CLIENT_LEADER").split("#")[1]
+                self.session.set_transient_for(box, int(leader, 16))
+                self.session.xdotool("windowminimize", str(box))
+                wait_until(lambda: not self.session.is_viewable(box), "the box to be minimised")
+                wait_until(lambda: self.session.focus_window() == window, "the window to take the focus")
+                action(form)
+                self.assert_box_in_front(form, box)
+                form.program.key("Return")
+                form.wait_closed(box)
+                self.assertIsNone(form.program.process.poll())
+                form.program.close()
 
 
 if __name__ == "__main__":
