@@ -2,10 +2,12 @@
 
 #include "ui/Graphics.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QWidget>
 
 class TStaticText::Surface : public QWidget {
@@ -51,6 +53,26 @@ protected:
         label_->Click();
     }
 
+    // The label has no use for the wheel: what lies beneath it at that point gets it, as if the label
+    // were not there. Where nothing beneath takes it, it goes on to the parent as any unused wheel does.
+    void wheelEvent(QWheelEvent* event) override {
+        event->ignore();
+        QWidget* parent = parentWidget();
+        if (!parent)
+            return;
+        const QPointF inParent = event->position() + QPointF(pos());
+        QWidget* beneath = WidgetBeneath(parent, inParent.toPoint());
+        if (!beneath)
+            return;
+        QWheelEvent passed(beneath->mapFrom(parent, inParent), event->globalPosition(), event->pixelDelta(),
+                           event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                           event->inverted(), event->source(), event->pointingDevice());
+        passed.setTimestamp(event->timestamp());
+        passed.ignore();
+        QApplication::sendEvent(beneath, &passed);
+        event->setAccepted(passed.isAccepted());
+    }
+
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange && label_ && !label_->reparenting_)
@@ -58,6 +80,24 @@ protected:
     }
 
 private:
+    // The deepest widget at point of parent's coordinates among the siblings stacked below this one.
+    QWidget* WidgetBeneath(QWidget* parent, QPoint point) const {
+        const QObjectList& siblings = parent->children();
+        // children() is the stacking order, lowest first.
+        for (qsizetype i = siblings.indexOf(this) - 1; i >= 0; --i) {
+            auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible() ||
+                !sibling->geometry().contains(point))
+                continue;
+            const QPoint inSibling = point - sibling->pos();
+            if (!sibling->mask().isEmpty() && !sibling->mask().contains(inSibling))
+                continue;
+            QWidget* deepest = sibling->childAt(inSibling);
+            return deepest ? deepest : sibling;
+        }
+        return nullptr;
+    }
+
     Qt::AlignmentFlag HorizontalFlag() const {
         switch (label_->alignment_) {
         case taRightJustify:

@@ -5,7 +5,7 @@ the taskbar and the boxes' title bars show."""
 import unittest
 
 import test_exit
-from form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
+from form import ADD_CITY, GRID, ROW_NUM, TITLE, FormCase, cell
 from harness import wait_until
 
 # The _MOTIF_WM_HINTS bits: flags (functions given), functions (minimise, maximise).
@@ -117,6 +117,56 @@ class BoxesOnTheDesktop(FormCase):
                 form.wait_closed(box)
                 self.assertIsNone(form.program.process.poll())
                 form.program.close()
+
+
+# xdotool's buttons for the wheel: up, down, left, right.
+WHEEL_BACK = {"5": "4", "7": "6"}
+
+
+class WheelOverLabels(FormCase):
+    def test_the_wheel_over_a_city_label_scrolls_the_grid_as_over_any_cell(self):
+        form = self.start()
+        for row, name in [(1, "Rio"), (2, "Paris"), (3, "Helsinki")]:
+            form.add_city(str(row), name)
+            form.wait_city(row)
+        program = form.program
+        for focused in [False, True]:
+            if focused:
+                # a click on a cell of column 2 gives the grid the focus
+                program.click(*cell(2, 1).center())
+            start = wait_until(lambda: (v := form.view()) and v.region(GRID), "the grid's picture")
+            for button in ["5", "7"]:
+                with self.subTest(focused=focused, button=button):
+                    program.session.xdotool(
+                        "mousemove",
+                        "--window",
+                        str(program.window),
+                        *map(str, cell(3, 2).center()),
+                        "click",
+                        button,
+                    )
+                    scrolled = wait_until(
+                        lambda: (r := form.view().region(GRID)) != start and r, "the grid to scroll"
+                    )
+                    program.session.xdotool("click", WHEEL_BACK[button])
+                    wait_until(lambda: form.view().region(GRID) == start, "the grid to scroll back")
+                    # the same over a label, whose cell shows column 1 of row 2
+                    program.session.xdotool(
+                        "mousemove",
+                        "--window",
+                        str(program.window),
+                        *map(str, cell(1, 2).center()),
+                        "click",
+                        button,
+                    )
+                    wait_until(
+                        lambda: form.view().region(GRID) == scrolled,
+                        "the wheel over the label to scroll the grid as over the cell",
+                    )
+                    program.session.xdotool("click", WHEEL_BACK[button])
+                    wait_until(
+                        lambda: form.view().region(GRID) == start, "the grid to scroll back under the label"
+                    )
 
 
 if __name__ == "__main__":
