@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
+#include "ui/X11Properties.h"
 
 #include <QApplication>
 #include <QFile>
@@ -322,6 +323,10 @@ void TApplication::ReportStartupFailure(const char* className, const QString& me
 
 int TApplication::Run() {
     if (!startupFailed_ && mainForm_) {
+        // X11 has no application window to stand for the program on the taskbar; the main window's
+        // icon name, which taskbars show, carries the title while its caption stays its own.
+        mainForm_->Widget()->setWindowIconText(title_);
+        SetX11IconName(mainForm_->Widget(), title_);
         mainForm_->Show();
         if (!terminated_) {
             loopRunning = 1;

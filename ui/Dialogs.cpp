@@ -2,10 +2,12 @@
 
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/X11Properties.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -139,6 +141,9 @@ public:
             create();
             windowHandle()->setTransientParent(owner->windowHandle());
         }
+        // An empty title is an empty caption, not the application's name as Qt would have it.
+        if (windowTitle().isEmpty())
+            SetX11EmptyCaption(this);
     }
 
 protected:
@@ -171,6 +176,22 @@ private:
         return owner && owner->isVisible() && owner->windowHandle() ? owner : nullptr;
     }
 
+    // What a title bar needs to show caption in full: the text in a bold title font, and room for the
+    // window manager's icon and buttons. The window manager's own font is not known to the program;
+    // the application's font a size up and bold stands for it, generously.
+    static int CaptionWidth(const QString& caption) {
+        if (caption.isEmpty())
+            return 0;
+        QFont font = QApplication::font();
+        font.setBold(true);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() + 1);
+        const QFontMetrics metrics(font);
+        // Half again for a larger title font, and an icon and three buttons with their gaps, each
+        // about two lines wide.
+        return metrics.horizontalAdvance(caption) * 3 / 2 + 8 * metrics.height();
+    }
+
     QScreen* TargetScreen() const {
         if (const QWidget* active = QApplication::activeWindow();
             active && active != this && active->screen())
@@ -200,7 +221,11 @@ private:
         const int maxLines = (available.height() - frame.height() - chrome.height()) / lineHeight;
         label_->setText(Arrange(text_, font, softWidth, hardWidth, maxLines));
         layout()->activate();
-        const QSize size = layout()->totalMinimumSize().boundedTo(available.size() - frame);
+        // Wide enough for the window manager to show the caption whole beside its buttons.
+        const QSize size = layout()
+                               ->totalMinimumSize()
+                               .expandedTo(QSize(CaptionWidth(windowTitle()), 0))
+                               .boundedTo(available.size() - frame);
         setFixedSize(size);
 
         // Centred on the screen, and never beyond its edges.

@@ -2,6 +2,8 @@
 milliseconds, closing and minimising while a box is open, the wheel over the city labels, and what
 the taskbar and the boxes' title bars show."""
 
+import os
+import shutil
 import unittest
 
 import test_exit
@@ -12,17 +14,17 @@ from harness import wait_until
 MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 8, 16
 
 
-def open_city_box(form):
-    form.add_city("2", "Oslo")
-    form.wait_city(2)
-    form.program.click(*cell(1, 2).center())
-    return form.wait_box(TITLE)
+def open_city_box(form, caption=TITLE, row=2, name="Oslo"):
+    form.add_city(str(row), name)
+    form.wait_city(row)
+    form.program.click(*cell(1, row).center())
+    return form.wait_box(caption)
 
 
-def open_error_box(form):
+def open_error_box(form, caption=TITLE):
     form.enter(ROW_NUM, "abc")
     form.program.click(*ADD_CITY.center())
-    return form.wait_box(TITLE)
+    return form.wait_box(caption)
 
 
 def click_a_cell(form):
@@ -167,6 +169,89 @@ class WheelOverLabels(FormCase):
                     wait_until(
                         lambda: form.view().region(GRID) == start, "the grid to scroll back under the label"
                     )
+
+
+def title_bar(session, box):
+    """The box's title bar as the window manager draws it: a screenshot and the bar's rectangle on
+    the screen, from the frame's top down to the client window."""
+    frame = session.top_level(box)
+    fx, fy, fw, _ = session.outer_geometry(frame)
+    _, cy, _, _ = session.geometry(box)
+    return session.screenshot(), (fx, fy, fw, cy - fy)
+
+
+def bright(rgb):
+    return min(rgb) > 200
+
+
+def caption_block(image, bar):
+    """The caption's pixels where the bar is wide enough to show it whole: the bright pixels of the
+    bar's middle, far from the icon at its left and the buttons at its right, cut to their box."""
+    x, y, w, h = bar
+    left, right = x + w // 4, x + w * 3 // 4
+    points = [(px, py) for py in range(y, y + h) for px in range(left, right) if bright(image.pixel(px, py))]
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    x0, y0 = min(xs), min(ys)
+    rows = [[bright(image.pixel(px, py)) for px in range(x0, max(xs) + 1)] for py in range(y0, max(ys) + 1)]
+    return rows, y0 - y
+
+
+def shows_block(image, bar, block, below_top):
+    """Whether the bar shows the block's pixels somewhere along it, as far below its top edge."""
+    x, y, w, _ = bar
+    width = len(block[0])
+    return any(
+        all(
+            bright(image.pixel(start + i, y + below_top + j)) == bit
+            for j, row in enumerate(block)
+            for i, bit in enumerate(row)
+        )
+        for start in range(x, x + w - width)
+    )
+
+
+class TitleOnTheDesktop(FormCase):
+    def test_the_taskbar_shows_the_title_while_the_caption_stays_form1(self):
+        form = self.start()
+        window = form.program.window
+        self.assertEqual(self.session.strings(window, "WM_ICON_NAME"), [TITLE])
+        self.assertEqual(self.session.strings(window, "_NET_WM_ICON_NAME"), [TITLE])
+        self.assertEqual(self.session.strings(window, "WM_NAME"), ["Form1"])
+        self.assertEqual(self.session.strings(window, "_NET_WM_NAME"), ["Form1"])
+
+    def test_a_box_is_wide_enough_to_show_its_caption_in_full(self):
+        form = self.start()
+        # a long name makes a wide box, whose title bar shows the caption whole: the reference
+        box = open_city_box(form, row=1, name="Llanfairpwllgwyngyll " * 4)
+        image, bar = title_bar(self.session, box)
+        block, below_top = caption_block(image, bar)
+        form.program.key("Return")
+        form.wait_closed(box)
+        # the narrowest box there is, for a short name, shows the same caption's pixels
+        box = open_city_box(form, row=2, name="Oslo")
+        image, bar = title_bar(self.session, box)
+        self.assertLess(bar[2], 400, "the short name's box is not narrow")
+        self.assertTrue(shows_block(image, bar, block, below_top), "the caption is cut short")
+        form.program.key("Return")
+        form.wait_closed(box)
+
+    def test_an_empty_title_gives_boxes_without_a_caption(self):
+        folder = os.path.join(self.session.tmp, "bin-dot")
+        os.makedirs(folder)
+        path = os.path.join(folder, ".x")
+        shutil.copy2(os.environ["CITYGRID_EXE"], path)
+        form = self.start(path)
+        window = form.program.window
+        # xprop shows an empty text as nothing after the "="
+        self.assertEqual(self.session.prop(window, "WM_ICON_NAME"), "")
+        self.assertEqual(self.session.strings(window, "WM_NAME"), ["Form1"])
+        for open_box in [open_city_box, open_error_box]:
+            with self.subTest(box=open_box.__name__):
+                box = open_box(form, caption="")
+                self.assertEqual(self.session.prop(box, "WM_NAME"), "")
+                self.assertEqual(self.session.prop(box, "_NET_WM_NAME"), "")
+                form.program.key("Return")
+                form.wait_closed(box)
 
 
 if __name__ == "__main__":
