@@ -155,8 +155,8 @@ class FormCase(unittest.TestCase):
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(cls.screen))
 
-    def start(self, executable_path=None, args=()):
-        program = self.enterContext(Program(self.session, executable_path or executable(), args))
+    def start(self, executable_path=None, args=(), env=None):
+        program = self.enterContext(Program(self.session, executable_path or executable(), args, env))
         self.addCleanup(self._report_stderr, program)
         program.wait_ready()
         return Form(program)

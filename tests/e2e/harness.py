@@ -325,17 +325,19 @@ class Program(Started):
     """The program, started in a session as a user starts it: no arguments, the session's
     environment. Use as a context manager: leaving it ends the process if it still runs."""
 
-    def __init__(self, session, executable, args=()):
+    def __init__(self, session, executable, args=(), env=None):
         self.session = session
         self.executable = executable
         self.args = list(args)
+        # more environment for this start, over the session's
+        self.extra_env = dict(env or {})
         self.process = None
         self.window = None
         self._stderr_path = os.path.join(session.tmp, f"program-{len(os.listdir(session.tmp))}.stderr")
 
     def start(self):
         with open(self._stderr_path, "wb") as err:
-            self.process = subprocess.Popen([self.executable, *self.args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env=self.session.env)
+            self.process = subprocess.Popen([self.executable, *self.args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env={**self.session.env, **self.extra_env})
         self.window = self.session.wait_window(self.process.pid, "Form1")
         return self
 
