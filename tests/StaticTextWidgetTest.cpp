@@ -490,6 +490,24 @@ TEST_F(StaticText, TheWheelReachesTheDeepestWidgetBeneath) {
     delete outer;
 }
 
+// A caption far longer than the label can show draws exactly what its beginning draws.
+TEST_F(StaticText, AMegabyteCaptionShowsAsItsBeginning) {
+    QString huge;
+    while (huge.size() < (1 << 20))
+        huge += QStringLiteral("Llanfair pwll ");
+    TStaticText* label = Make(huge);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 64, 24);
+    label->SetAlignment(taCenter);
+    TStaticText* beginning = Make(huge.left(2000));
+    beginning->SetAutoSize(false);
+    beginning->SetBounds(100, 10, 64, 24);
+    beginning->SetAlignment(taCenter);
+    Flush();
+    EXPECT_EQ(Picture(label->Widget()), Picture(beginning->Widget()));
+    EXPECT_TRUE(Ink(Picture(label->Widget())).isValid());
+}
+
 TEST_F(StaticText, NeverTakesTheFocus) {
     auto* edit = new QLineEdit(form->Widget());
     edit->setGeometry(10, 200, 100, 21);

@@ -87,8 +87,14 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
     maxLines = qMax(1, maxLines);
     // One line more than can be shown tells that the text must be cut.
     const qsizetype limit = qsizetype(maxLines) + 1;
+    // No line holds more characters than it has pixels: past that many lines' worth the text cannot
+    // show, and is not laid out (a pasted megabyte would take many times its size in layouts).
+    const qsizetype most = (limit + 1) * (qsizetype(hardWidth) + 2);
+    const bool beyond = text.size() > most;
+    const QString shownText =
+        beyond ? text.left(text.at(most - 1).isHighSurrogate() ? most - 1 : most) : text;
     QList<Line> lines;
-    for (const QString& paragraph : ExpandTabs(text).split(u'\n')) {
+    for (const QString& paragraph : ExpandTabs(shownText).split(u'\n')) {
         if (lines.size() >= limit)
             break;
         QList<Line> soft;
@@ -102,8 +108,8 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
                 break;
         }
     }
-    if (lines.size() > maxLines) {
-        lines.resize(maxLines);
+    if (lines.size() > maxLines || beyond) {
+        lines.resize(qMin<qsizetype>(lines.size(), maxLines));
         QString& last = lines.back().text;
         // Cut whole characters (grapheme clusters) until the ellipsis fits.
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, last);
@@ -153,9 +159,12 @@ protected:
     }
 
     bool event(QEvent* event) override {
-        const bool result = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest)
-            Fit();
+        if (event->type() != QEvent::LayoutRequest)
+            return QMessageBox::event(event);
+        // Not QMessageBox's: it would first size the box by its own limits, and a long text would show
+        // for a moment as an unpainted window larger than the screen until Fit set it right.
+        const bool result = QDialog::event(event); // NOLINT(bugprone-parent-virtual-call)
+        Fit();
         return result;
     }
 

@@ -5,10 +5,54 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
+
+namespace {
+
+// Longer texts are measured in pieces of about this many characters.
+constexpr qsizetype MeasuredPiece = 4096;
+
+// No more of the caption than can show in size: drawing lays out every character it is given, seen
+// or not, and a pasted megabyte would be laid out at every paint. The lines that show start at the
+// top, and none holds more characters than it has pixels, so a few lines' worth more than that is
+// all the word wrapping of the shown lines can depend on. (A single word wider than the label then
+// shows its beginning instead of being centred as one overlong line.)
+QString ShownPart(const QString& caption, const QFontMetrics& metrics, QSize size) {
+    const qsizetype lines = size.height() / qMax(1, metrics.lineSpacing()) + 3;
+    const qsizetype limit = qMax<qsizetype>(MeasuredPiece, lines * (qsizetype(qMax(0, size.width())) + 2));
+    if (caption.size() <= limit)
+        return caption;
+    return caption.left(caption.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
+// The text's advance, as QFontMetrics::horizontalAdvance gives it, without laying out a long text in
+// one piece: pieces end after a blank, across which nothing is shaped together, or else between two
+// whole characters.
+int Advance(const QString& text, const QFont& font) {
+    if (text.size() <= MeasuredPiece)
+        return QFontMetrics(font).horizontalAdvance(text);
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = qMin(text.size(), start + MeasuredPiece);
+        if (end < text.size()) {
+            const qsizetype blank = text.lastIndexOf(u' ', end - 1);
+            if (blank > start)
+                end = blank + 1;
+            else if (text.at(end - 1).isHighSurrogate())
+                --end;
+        }
+        width += metrics.horizontalAdvance(text.sliced(start, end - start));
+        start = end;
+    }
+    return qRound(width);
+}
+
+} // namespace
 
 class TStaticText::Surface : public QWidget {
 public:
@@ -34,7 +78,8 @@ protected:
         // right to left; the alignment stays as asked.
         painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
-        painter.drawText(rect(), Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap, label_->caption_);
+        painter.drawText(rect(), Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap,
+                         ShownPart(label_->caption_, QFontMetrics(font()), size()));
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -170,7 +215,7 @@ void TStaticText::SetParent(TWinControl* parent) {
 QSize TStaticText::FittedSize() const {
     const QFontMetrics metrics(Widget()->font());
     // Measured as one line; an "&" is a character like any other here.
-    return QSize(metrics.horizontalAdvance(caption_) + 4, metrics.height() + 4);
+    return QSize(Advance(caption_, Widget()->font()) + 4, metrics.height() + 4);
 }
 
 void TStaticText::FitIfFontChanged() {
