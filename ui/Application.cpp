@@ -326,8 +326,10 @@ int TApplication::Run() {
         // X11 has no application window to stand for the program on the taskbar; the main window's
         // icon name, which taskbars show, carries the title while its caption stays its own.
         mainForm_->Widget()->setWindowIconText(title_);
-        SetX11IconName(mainForm_->Widget(), title_);
         mainForm_->Show();
+        // After Show: made any earlier, the native window would take its place before Show fits it
+        // to the screen.
+        SetX11IconName(mainForm_->Widget(), title_);
         if (!terminated_) {
             loopRunning = 1;
             QApplication::exec();
