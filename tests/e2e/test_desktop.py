@@ -3,12 +3,15 @@ milliseconds, closing and minimising while a box is open, the wheel over the cit
 the taskbar and the boxes' title bars show."""
 
 import os
+import re
 import shutil
+import signal
+import subprocess
 import unittest
 
 import test_exit
 from form import ADD_CITY, GRID, ROW_NUM, TITLE, FormCase, cell
-from harness import wait_until
+from harness import end_process, wait_until
 
 # The _MOTIF_WM_HINTS bits: flags (functions given), functions (minimise, maximise).
 MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 8, 16
@@ -52,6 +55,36 @@ class CommandLine(FormCase):
         self.assertLess(label.x, text.x)
         self.assertTrue(form.label_over(view, cell(1, 2), form.colours(view)))
         self.assertEqual(self.session.strings(window, "WM_CLASS"), [TITLE, TITLE])
+
+
+def catches(pid, number):
+    """Whether the process has its own handler for the signal, as the kernel reports it."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            mask = re.search(r"SigCgt:\s*([0-9a-f]+)", status.read())
+    except OSError:
+        return False
+    return bool(mask) and bool(int(mask.group(1), 16) >> (number - 1) & 1)
+
+
+class EarlySignals(FormCase):
+    def test_a_signal_in_the_first_milliseconds_ends_the_program_with_code_0(self):
+        for number in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
+            with self.subTest(signal=number.name):
+                process = subprocess.Popen(
+                    [os.environ["CITYGRID_EXE"]],
+                    stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE,
+                    env=self.session.env,
+                )
+                self.addCleanup(end_process, process)
+                # as soon as the program takes the signal: long before its window could show
+                wait_until(lambda: catches(process.pid, number) or process.poll() is not None, "the handler")
+                process.send_signal(number)
+                _, stderr = process.communicate(timeout=20)
+                self.assertEqual(process.returncode, 0, stderr.decode(errors="replace"))
+                self.assertNotIn(b"Exception", stderr)
 
 
 class BoxesOnTheDesktop(FormCase):
