@@ -56,6 +56,7 @@ inline constexpr char kUnit1[] = ":/forms/Unit1.json";
 inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
 inline constexpr char kMissingField[] = ":/fixtures/MissingField.json";
 inline constexpr char kWrongKind[] = ":/fixtures/WrongKind.json";
+inline constexpr char kNotJson[] = ":/fixtures/NotJson.json";
 
 TEST(CreateForm, MakesTheFirstFormTheMainFormOwnedByTheApplicationAndHidden) {
     const int owned = Application->ComponentCount();
@@ -134,5 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
             &CreateLeavesTheReferenceNull<kWrongKind>,
             u"The layout :/fixtures/WrongKind.json of TTestForm: the field Add_City of TTestForm cannot "
             u"hold the TEdit of its layout"}));
+
+// Unlike the error report, the start-up report ends every message that does not end in "." with one,
+// whatever its last character.
+TEST(StartupFailure, AMessageEndingInAParenthesisGetsAFullStop) {
+    const auto seen = CaptureModalBox([] { CreateLeavesTheReferenceNull<kNotJson>(); });
+    ASSERT_TRUE(seen);
+    const QStringList lines = seen->text.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << seen->text.toStdString();
+    EXPECT_EQ(lines[1].toStdString(),
+              "The layout :/fixtures/NotJson.json of TTestForm: it is no JSON document "
+              "(unterminated array at offset 33).");
+}
 
 } // namespace

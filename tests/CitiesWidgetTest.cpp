@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -394,5 +396,70 @@ TEST_F(Cities, ClosingTheWindowAfterManyAdditionsFreesEveryLabelBeforeTheForm) {
                            QStringLiteral("City 3"), QStringLiteral("Form1")}));
     EXPECT_EQ(Application->ComponentCount(), before);
 }
+
+struct LabelWheel {
+    const char* what;
+    bool cutOff;  // the label's row cut off at the grid's bottom edge
+    bool focused; // the grid has the focus
+    QPoint angle;
+};
+
+void PrintTo(const LabelWheel& wheel, std::ostream* os) {
+    *os << wheel.what;
+}
+
+class WheelOverACityLabel : public Cities, public ::testing::WithParamInterface<LabelWheel> {
+protected:
+    // The wheel turned over a point of the form, delivered through its window.
+    void TurnWheelAt(QWidget* widget, QPoint inWidget) {
+        const QPoint at = widget->mapTo(Window(), inWidget);
+        QWheelEvent wheel(at, Window()->mapToGlobal(at), QPoint(), GetParam().angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(WindowHandle(), &wheel);
+    }
+};
+
+TEST_P(WheelOverACityLabel, ScrollsTheGridAsOverAnyOtherCell) {
+    const int row = GetParam().cutOff ? 3 : 2;
+    if (GetParam().cutOff) {
+        // As in the cut-off case above: row 3 shows only its top part.
+        grid->SetHeight(110);
+        ASSERT_LT(grid->CellRect(1, 3).Height(), 24);
+    }
+    ASSERT_FALSE(Add(QString::number(row), QStringLiteral("Bergen")));
+    TStaticText* label = LabelOf(row);
+    ASSERT_TRUE(label && label->Widget()->isVisible());
+    if (GetParam().focused) {
+        grid->Widget()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Widget()->hasFocus(); }));
+    }
+    const int formTop = form->VertScrollBar()->value();
+    const int formLeft = form->HorzScrollBar()->value();
+
+    // Over another cell of the same row, then back to the start.
+    const TRect other = grid->CellRect(3, row);
+    TurnWheelAt(grid->Widget(),
+                QPoint(other.Left + 2 + other.Width() / 2, other.Top + 2 + other.Height() / 2));
+    const QPoint overCell(grid->LeftCol(), grid->TopRow());
+    ASSERT_NE(overCell, QPoint(1, 1)) << "the wheel over a cell did not scroll the grid";
+    grid->SetLeftCol(1);
+    grid->SetTopRow(1);
+    ExpectLabelsFollowTheirRows();
+
+    TurnWheelAt(label->Widget(), label->Widget()->rect().center());
+    EXPECT_EQ(QPoint(grid->LeftCol(), grid->TopRow()), overCell);
+    EXPECT_EQ(form->VertScrollBar()->value(), formTop);
+    EXPECT_EQ(form->HorzScrollBar()->value(), formLeft);
+    ExpectLabelsFollowTheirRows();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheels, WheelOverACityLabel,
+                         ::testing::Values(LabelWheel{"down", false, false, QPoint(0, -120)},
+                                           LabelWheel{"right", false, false, QPoint(-120, 0)},
+                                           LabelWheel{"down_focused", false, true, QPoint(0, -120)},
+                                           LabelWheel{"right_focused", false, true, QPoint(-120, 0)},
+                                           LabelWheel{"down_cut_off", true, false, QPoint(0, -120)},
+                                           LabelWheel{"right_cut_off", true, true, QPoint(-120, 0)}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

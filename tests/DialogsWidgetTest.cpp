@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -254,6 +255,39 @@ INSTANTIATE_TEST_SUITE_P(Texts, HugeText,
                                            Huge{"Words", QStringLiteral("City : ") + Words(20000)},
                                            Huge{"Lines", QString(QStringLiteral("Paris\n")).repeated(2000)}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Records the largest size a box is given while it is shown.
+class ShownSizes : public QObject {
+public:
+    QSize largest;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Resize && box->isVisible())
+            largest = largest.expandedTo(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
+
+// Measured and capped before it is shown: never, not even for a moment, larger than the screen.
+TEST(ShowMessage, AHugeTextNeverMakesTheShownBoxLargerThanTheScreen) {
+    ShownSizes sizes;
+    QApplication::instance()->installEventFilter(&sizes);
+    const auto seen = Show(QStringLiteral("City : ") + Words(200000), [](QWidget* box) {
+        // Shown and painted, with whatever the showing posted handled, before it closes.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QTest::keyClick(box, Qt::Key_Enter);
+    });
+    QApplication::instance()->removeEventFilter(&sizes);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(sizes.largest.isValid());
+    EXPECT_LE(sizes.largest.width(), Available().width());
+    EXPECT_LE(sizes.largest.height(), Available().height());
+    EXPECT_TRUE(seen->box.text.endsWith(u'\u2026'));
+}
 
 // A window of the program, counting its paints and its button's clicks.
 class Window : public QWidget {

@@ -41,10 +41,11 @@ bool Catches(qint64 pid, int signal) {
     return match.hasMatch() && (match.captured(1).toULongLong(nullptr, 16) >> (signal - 1)) & 1u;
 }
 
-std::unique_ptr<QProcess> Start(const char* program, const QProcessEnvironment& environment) {
+std::unique_ptr<QProcess> Start(const char* program, const QProcessEnvironment& environment,
+                                const QStringList& arguments = {}) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
-    process->start(QString::fromLocal8Bit(program), {});
+    process->start(QString::fromLocal8Bit(program), arguments);
     return process;
 }
 
@@ -62,6 +63,26 @@ TEST_P(EndingSignal, EndsTheProgramAsACloseDoesWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// The signal as early as the program can take it: the moment its handler is in place, long before the
+// window could be shown. The process ends by itself with code 0, not by the signal.
+class EarlySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EarlySignal, EndsTheProgramAtOnceWithExitCodeZero) {
+    for (int run = 0; run < 5; ++run) {
+        const auto process = Start(CITYGRID_EXE, Offscreen());
+        ASSERT_TRUE(process->waitForStarted(GuardMs));
+        const qint64 pid = process->processId();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Catches(pid, GetParam()); }, GuardMs));
+        ::kill(static_cast<pid_t>(pid), GetParam());
+        ASSERT_TRUE(process->waitForFinished(GuardMs));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "run " << run;
+        EXPECT_EQ(process->exitCode(), 0) << "run " << run;
+        EXPECT_FALSE(process->readAllStandardError().contains("Exception")) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EarlySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 struct NoDisplayCase {
     const char* what;
@@ -96,6 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
         return std::string("Case") + std::to_string(info.index);
     });
+
+TEST(Startup, APlatformThatIsNotInstalledIsNamedAsTheCause) {
+    const auto process = Start(CITYGRID_EXE, Environment({{"QT_QPA_PLATFORM", "bogus"}}, {}));
+    ASSERT_TRUE(process->waitForFinished(GuardMs));
+    const QString error = QString::fromLocal8Bit(process->readAllStandardError());
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("QT_QPA_PLATFORM asks for the platform \"bogus\", which is not "
+                                              "installed; the installed ones are ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("offscreen"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("no display"))) << error.toStdString();
+}
+
+// Qt's own options are no business of the program: a platform named on the command line that does
+// not exist changes nothing, and the program runs on the one of the environment.
+TEST(Startup, QtsOptionsOnTheCommandLineAreNotRead) {
+    const auto process =
+        Start(CITYGRID_EXE, Offscreen(),
+              {QStringLiteral("-platform"), QStringLiteral("bogus"), QStringLiteral("-reverse")});
+    ASSERT_TRUE(process->waitForStarted(GuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Catches(process->processId(), SIGTERM); }, GuardMs));
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    ASSERT_TRUE(process->waitForFinished(GuardMs));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+}
 
 TEST(StartupFailure, ReportsOnStandardErrorAndExitsWithOneEvenWhenEndedBySignal) {
     const auto process = Start(CITYGRID_BROKEN_EXE, Offscreen());

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,111 @@ TEST_F(StaticText, AClickReachesOnlyTheUppermostLabel) {
     EXPECT_EQ(belowClicks, 0);
     Click(below, {2, 12});
     EXPECT_EQ(belowClicks, 1);
+}
+
+// A widget that takes every wheel and tells where and how far it turned.
+class WheelTaker : public QWidget {
+public:
+    using QWidget::QWidget;
+    struct Turn {
+        QPoint position;
+        QPoint angle;
+    };
+    std::vector<Turn> turns;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        turns.push_back({event->position().toPoint(), event->angleDelta()});
+        event->accept();
+    }
+};
+
+// A wheel turned over a point of the window, delivered as the window system delivers it.
+void TurnWheel(QWidget* window, QPoint at, QPoint angle) {
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->windowHandle(), &wheel);
+}
+
+struct WheelCase {
+    const char* what;
+    QPoint angle;
+};
+
+void PrintTo(const WheelCase& wheel, std::ostream* os) {
+    *os << wheel.what;
+}
+
+class WheelOverALabel : public StaticText, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelOverALabel, GoesToTheWidgetBeneathItAtThatPoint) {
+    auto* beneath = new WheelTaker(form->Widget());
+    beneath->setGeometry(50, 60, 200, 100);
+    beneath->show();
+    auto* elsewhere = new WheelTaker(form->Widget());
+    elsewhere->setGeometry(260, 60, 100, 100);
+    elsewhere->show();
+    // Two labels, one over the other, both over the widget: the wheel passes through both.
+    TStaticText* lower = Make(QStringLiteral("Lower"));
+    TStaticText* upper = Make(QStringLiteral("Upper"));
+    lower->SetBounds(100, 80, 64, 24);
+    upper->SetBounds(110, 80, 64, 24);
+    Flush();
+
+    for (const auto& [label, inLabel] : {std::pair{upper, QPoint(30, 12)}, std::pair{lower, QPoint(3, 5)}}) {
+        beneath->turns.clear();
+        const QPoint at = WindowPoint(label, inLabel);
+        TurnWheel(form->Widget(), at, GetParam().angle);
+        ASSERT_EQ(beneath->turns.size(), 1u) << label->Caption().toStdString();
+        EXPECT_EQ(beneath->turns[0].position, beneath->mapFrom(form->Widget(), at));
+        EXPECT_EQ(beneath->turns[0].angle, GetParam().angle);
+    }
+    EXPECT_TRUE(elsewhere->turns.empty());
+    delete beneath;
+    delete elsewhere;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheels, WheelOverALabel,
+                         ::testing::Values(WheelCase{"down", QPoint(0, -120)},
+                                           WheelCase{"up", QPoint(0, 120)}, WheelCase{"left", QPoint(120, 0)},
+                                           WheelCase{"right", QPoint(-120, 0)},
+                                           WheelCase{"fine", QPoint(0, -15)}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// What lies beneath a label as a child of a sibling gets the wheel, in its own coordinates.
+TEST_F(StaticText, TheWheelReachesTheDeepestWidgetBeneath) {
+    auto* outer = new QWidget(form->Widget());
+    outer->setGeometry(40, 40, 300, 200);
+    auto* inner = new WheelTaker(outer);
+    inner->setGeometry(20, 30, 200, 100);
+    outer->show();
+    TStaticText* label = Make(QStringLiteral("Paris"));
+    label->SetBounds(100, 90, 64, 24);
+    label->Widget()->raise();
+    Flush();
+    const QPoint at = WindowPoint(label, {10, 10});
+    TurnWheel(form->Widget(), at, QPoint(0, -120));
+    ASSERT_EQ(inner->turns.size(), 1u);
+    EXPECT_EQ(inner->turns[0].position, inner->mapFrom(form->Widget(), at));
+    delete outer;
+}
+
+// A caption far longer than the label can show draws exactly what its beginning draws.
+TEST_F(StaticText, AMegabyteCaptionShowsAsItsBeginning) {
+    QString huge;
+    while (huge.size() < (1 << 20))
+        huge += QStringLiteral("Llanfair pwll ");
+    TStaticText* label = Make(huge);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 64, 24);
+    label->SetAlignment(taCenter);
+    TStaticText* beginning = Make(huge.left(2000));
+    beginning->SetAutoSize(false);
+    beginning->SetBounds(100, 10, 64, 24);
+    beginning->SetAlignment(taCenter);
+    Flush();
+    EXPECT_EQ(Picture(label->Widget()), Picture(beginning->Widget()));
+    EXPECT_TRUE(Ink(Picture(label->Widget())).isValid());
 }
 
 TEST_F(StaticText, NeverTakesTheFocus) {

@@ -9,6 +9,7 @@
 #include "ui/Form.h"
 #include "ui/ProgramIdentity.h"
 #include "ui/SessionBus.h"
+#include "ui/X11Properties.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -81,20 +83,17 @@ QString NoDisplayText(const QString& what) {
         .arg(QString::fromUtf8(ProgramIdentity.name), what);
 }
 
-// The platforms Qt will try, in its order of choice: -platform on the command line, else
-// QT_QPA_PLATFORM (a ";"-separated list), else the desktop's default.
-QStringList PlatformChoice(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "-platform") == 0)
-            return QString::fromLocal8Bit(argv[i + 1]).split(u';', Qt::SkipEmptyParts);
+// The platforms Qt will try, in its order of choice: QT_QPA_PLATFORM (a ";"-separated list), else the
+// desktop's default. Qt sees no command line, so "-platform" is not one of the ways.
+QStringList PlatformChoice() {
     return qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts);
 }
 
 // Why no platform can open a display, or nothing when one can. Qt itself would abort with a core dump.
-std::optional<QString> MissingDisplay(int argc, char** argv) {
+std::optional<QString> MissingDisplay() {
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const QStringList platforms = PlatformChoice(argc, argv);
+    const QStringList platforms = PlatformChoice();
     if (platforms.isEmpty()) {
         if (x11 || wayland)
             return std::nullopt;
@@ -115,8 +114,8 @@ std::optional<QString> MissingDisplay(int argc, char** argv) {
 // Qt itself picks native Wayland whenever its Wayland plugin is installed; where the session offers
 // XWayland (DISPLAY is set, as Wayland desktops set it), the program goes through it instead, unless
 // a platform was asked for.
-void PreferXWayland(int argc, char** argv) {
-    if (PlatformChoice(argc, argv).isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+void PreferXWayland() {
+    if (PlatformChoice().isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
@@ -136,12 +135,41 @@ std::thread ReadFontConfigurationAside() {
     }
 }
 
+// The platform names that Qt's fatal message lists as installed, or none where it lists none.
+QStringList InstalledPlatforms(const QString& fatalMessage) {
+    static const QString lead = QStringLiteral("Available platform plugins are: ");
+    const qsizetype at = fatalMessage.indexOf(lead);
+    if (at < 0)
+        return {};
+    QString list = fatalMessage.mid(at + lead.size()).section(u'\n', 0, 0).trimmed();
+    if (list.endsWith(u'.'))
+        list.chop(1);
+    QStringList names = list.split(u',', Qt::SkipEmptyParts);
+    for (QString& name : names)
+        name = name.trimmed();
+    return names;
+}
+
+// Why Qt could not start: a platform asked for that is not installed, else the display.
+QString StartupFailureText(const QString& fatalMessage) {
+    const QStringList installed = InstalledPlatforms(fatalMessage);
+    const QStringList platforms = PlatformChoice();
+    const bool anyInstalled = std::any_of(platforms.begin(), platforms.end(), [&](const QString& platform) {
+        return installed.contains(platform.section(u':', 0, 0));
+    });
+    if (!installed.isEmpty() && !platforms.isEmpty() && !anyInstalled)
+        return QStringLiteral("%1: QT_QPA_PLATFORM asks for the platform \"%2\", which is not installed; "
+                              "the installed ones are %3.")
+            .arg(QString::fromUtf8(ProgramIdentity.name), platforms.join(u';'),
+                 installed.join(QStringLiteral(", ")));
+    const QString display = qEnvironmentVariable("DISPLAY");
+    return NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
+           QStringLiteral("\nQt said: %1").arg(fatalMessage);
+}
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        const QString display = qEnvironmentVariable("DISPLAY");
-        PrintError(
-            NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
-            QStringLiteral("\nQt said: %1").arg(message));
+        PrintError(StartupFailureText(message));
         std::_Exit(1);
     }
     if (previousMessageHandler)
@@ -149,14 +177,39 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }
 
 // SIGTERM, SIGINT and SIGHUP stand for the session ending: they close the program as the close
-// button does. The handler only writes to a pipe; the event loop reads it.
+// button does. Once the loop runs the handler only writes to a pipe, which the loop reads. Before it
+// runs there is nothing to close and nothing the user made: the process ends on the spot, with the
+// exit code the start-up has earned so far, before anything is shown.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t loopRunning = 0;
+volatile std::sig_atomic_t startupFailed = 0;
 
 extern "C" void OnTerminationSignal(int) {
+    if (!loopRunning)
+        _exit(startupFailed ? 1 : 0);
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+void CatchTerminationSignals() {
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        std::fprintf(stderr, "%s: no pipe for the termination signals\n", ProgramIdentity.name);
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+// The start-up report's own rule, not the error report's: a full stop unless the message is empty or
+// already ends in one, so "(offset 33)" becomes "(offset 33).".
+QString StartupReportText(const QString& message) {
+    if (message.isEmpty() || message.endsWith(u'.'))
+        return message;
+    return message + u'.';
 }
 
 QString ClassNameOf(const std::exception& failure) {
@@ -225,19 +278,26 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
+    // First of all: a signal in the first milliseconds must not kill the process by the signal.
+    CatchTerminationSignals();
     if (QApplication::instance())
         return;
-    if (const auto missing = MissingDisplay(argc, argv)) {
+    // The program takes no command line: Qt gets the program's name alone, so that none of its own
+    // options (-reverse, -qwindowtitle, -platform...) changes the window. Platform, display and style
+    // are still Qt's environment variables.
+    qtArgv_[0] = argc > 0 ? argv[0] : nullptr;
+    qtArgc_ = qtArgv_[0] ? 1 : 0;
+    if (const auto missing = MissingDisplay()) {
         PrintError(NoDisplayText(*missing));
         std::exit(1);
     }
-    PreferXWayland(argc, argv);
+    PreferXWayland();
     static const bool markedAtExit = std::atexit(MarkProcessEnding) == 0;
     Q_UNUSED(markedAtExit);
     std::thread fontConfiguration = ReadFontConfigurationAside();
     TSessionBusProbe sessionBus;
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
-    qtApplication_ = new TQtApplication(argc, argv);
+    qtApplication_ = new TQtApplication(qtArgc_, qtArgv_);
     qInstallMessageHandler(previousMessageHandler);
     if (fontConfiguration.joinable())
         fontConfiguration.join();
@@ -250,16 +310,14 @@ void TApplication::Initialize(int& argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallSignalHandlers();
+    WatchTerminationSignals();
     InstallControlAccessibility();
     SetFailureSink(ReportHandlerFailure);
 }
 
-void TApplication::InstallSignalHandlers() {
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("%s: no pipe for the termination signals", ProgramIdentity.name);
+void TApplication::WatchTerminationSignals() {
+    if (signalPipe[0] < 0)
         return;
-    }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qtApplication_);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
         char bytes[16];
@@ -267,12 +325,6 @@ void TApplication::InstallSignalHandlers() {
         }
         Terminate();
     });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
 }
 
 void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo) {
@@ -299,12 +351,13 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make, const std
 
 void TApplication::ReportStartupFailure(const char* className, const QString& message, const void* address) {
     startupFailed_ = true;
+    startupFailed = 1;
     const auto code = reinterpret_cast<quintptr>(address);
     const QString text =
         Format(u"Exception %s in module %s at %p.",
                {QString::fromLatin1(className), QFileInfo(ExecutablePath()).fileName(),
                 QStringLiteral("%1").arg(code, int(sizeof(code) * 2), 16, QLatin1Char('0')).toUpper()}) +
-        u'\n' + ReportText(message);
+        u'\n' + StartupReportText(message);
     // Standard error first: the box blocks until someone closes it.
     PrintError(text);
     if (!QApplication::instance() || terminated_)
@@ -316,9 +369,17 @@ void TApplication::ReportStartupFailure(const char* className, const QString& me
 
 int TApplication::Run() {
     if (!startupFailed_ && mainForm_) {
+        // X11 has no application window to stand for the program on the taskbar; the main window's
+        // icon name, which taskbars show, carries the title while its caption stays its own.
+        mainForm_->Widget()->setWindowIconText(title_);
         mainForm_->Show();
-        if (!terminated_)
+        // After Show: made any earlier, the native window would take its place before Show fits it
+        // to the screen.
+        SetX11IconName(mainForm_->Widget(), title_);
+        if (!terminated_) {
+            loopRunning = 1;
             QApplication::exec();
+        }
     }
     Shutdown();
     return startupFailed_ ? 1 : 0;

@@ -24,8 +24,9 @@ public:
 
     const char* ClassName() const noexcept override { return "TApplication"; }
 
-    // Makes the Qt application. argc and argv must outlive the application object. Without a display
-    // to open, says so on standard error and ends the process with exit code 1.
+    // Makes the Qt application, handing it the program's name from argv and nothing else of the
+    // command line. Without a display to open, or with a platform asked for that is not installed,
+    // says so on standard error and ends the process with exit code 1.
     void Initialize(int& argc, char** argv);
 
     // Makes a form owned by the application; the first one made becomes MainForm. A failure here is
@@ -78,11 +79,14 @@ private:
     void CreateFormWith(const std::function<TForm*()>& make, const std::function<void()>& undo);
     void ReportStartupFailure(const char* className, const QString& message, const void* address);
     void ShowReport(const QString& message);
-    void InstallSignalHandlers();
+    void WatchTerminationSignals();
 
     QString title_;
     TForm* mainForm_ = nullptr;
     QApplication* qtApplication_ = nullptr;
+    // What Qt is given for a command line; it keeps referring to both for its whole life.
+    int qtArgc_ = 0;
+    char* qtArgv_[2] = {nullptr, nullptr};
     bool startupFailed_ = false;
     bool terminated_ = false;
 };

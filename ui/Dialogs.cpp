@@ -1,8 +1,12 @@
 // The message box that arranges its text itself, so that no text takes it past the screen.
 #include "ui/Dialogs.h"
 
+#include "ui/X11Properties.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -12,8 +16,13 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -77,8 +86,14 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
     maxLines = qMax(1, maxLines);
     // One line more than can be shown tells that the text must be cut.
     const qsizetype limit = qsizetype(maxLines) + 1;
+    // No line holds more characters than it has pixels: past that many lines' worth the text cannot
+    // show, and is not laid out (a pasted megabyte would take many times its size in layouts).
+    const qsizetype most = (limit + 1) * (qsizetype(hardWidth) + 2);
+    const bool beyond = text.size() > most;
+    const QString shownText =
+        beyond ? text.left(text.at(most - 1).isHighSurrogate() ? most - 1 : most) : text;
     QList<Line> lines;
-    for (const QString& paragraph : ExpandTabs(text).split(u'\n')) {
+    for (const QString& paragraph : ExpandTabs(shownText).split(u'\n')) {
         if (lines.size() >= limit)
             break;
         QList<Line> soft;
@@ -92,8 +107,8 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
                 break;
         }
     }
-    if (lines.size() > maxLines) {
-        lines.resize(maxLines);
+    if (lines.size() > maxLines || beyond) {
+        lines.resize(qMin<qsizetype>(lines.size(), maxLines));
         QString& last = lines.back().text;
         // Cut whole characters (grapheme clusters) until the ellipsis fits.
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, last);
@@ -125,6 +140,15 @@ public:
         // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
         if (label_)
             label_->setAccessibleName(text_);
+        // A box belongs to the window it blocks: transient for it, the window manager keeps it above
+        // that window and treats it as its dialog, offering neither minimise nor maximise.
+        if (QWidget* owner = OwnerWindow()) {
+            create();
+            windowHandle()->setTransientParent(owner->windowHandle());
+        }
+        // An empty title is an empty caption, not the application's name as Qt would have it.
+        if (windowTitle().isEmpty())
+            SetX11EmptyCaption(this);
     }
 
 protected:
@@ -134,9 +158,12 @@ protected:
     }
 
     bool event(QEvent* event) override {
-        const bool result = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest)
-            Fit();
+        if (event->type() != QEvent::LayoutRequest)
+            return QMessageBox::event(event);
+        // Not QMessageBox's: it would first size the box by its own limits, and a long text would show
+        // for a moment as an unpainted window larger than the screen until Fit set it right.
+        const bool result = QDialog::event(event); // NOLINT(bugprone-parent-virtual-call)
+        Fit();
         return result;
     }
 
@@ -147,6 +174,37 @@ protected:
     }
 
 private:
+    // The window that was active when the box was asked for, else the program's shown window that
+    // is no box of its own.
+    static QWidget* OwnerWindow() {
+        QWidget* owner = QApplication::activeWindow();
+        if (!owner || !owner->isVisible()) {
+            owner = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowType() == Qt::Window && !qobject_cast<QDialog*>(top)) {
+                    owner = top;
+                    break;
+                }
+        }
+        return owner && owner->isVisible() && owner->windowHandle() ? owner : nullptr;
+    }
+
+    // What a title bar needs to show caption in full: the text in a bold title font, and room for the
+    // window manager's icon and buttons. The window manager's own font is not known to the program;
+    // the application's font a size up and bold stands for it, generously.
+    static int CaptionWidth(const QString& caption) {
+        if (caption.isEmpty())
+            return 0;
+        QFont font = QApplication::font();
+        font.setBold(true);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() + 1);
+        const QFontMetrics metrics(font);
+        // Half again for a larger title font, and an icon and three buttons with their gaps, each
+        // about two lines wide.
+        return metrics.horizontalAdvance(caption) * 3 / 2 + 8 * metrics.height();
+    }
+
     QScreen* TargetScreen() const {
         if (const QWidget* active = QApplication::activeWindow();
             active && active != this && active->screen())
@@ -176,7 +234,11 @@ private:
         const int maxLines = (available.height() - frame.height() - chrome.height()) / lineHeight;
         label_->setText(Arrange(text_, font, softWidth, hardWidth, maxLines));
         layout()->activate();
-        const QSize size = layout()->totalMinimumSize().boundedTo(available.size() - frame);
+        // Wide enough for the window manager to show the caption whole beside its buttons.
+        const QSize size = layout()
+                               ->totalMinimumSize()
+                               .expandedTo(QSize(CaptionWidth(windowTitle()), 0))
+                               .boundedTo(available.size() - frame);
         setFixedSize(size);
 
         // Centred on the screen, and never beyond its edges.
@@ -194,9 +256,126 @@ private:
     bool fitting_ = false;
 };
 
+// Brings the open box back to the front with the focus, restored if it was minimised.
+void Recall(QWidget* box) {
+    // A box opened above this one answers for itself.
+    if (QApplication::activeModalWidget() != box)
+        return;
+    if (box->windowState() & Qt::WindowMinimized)
+        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+// While a box is open the program's other windows take no input, and Qt drops what reaches them
+// without a sign: a window that looks active but ignores every click and key, a close button that does
+// nothing. Window managers that offer to minimise a box whatever it asks for make that a dead end. So
+// a click, a key or a close request on a blocked window brings the box back instead.
+class BlockedWindowRecall : public QAbstractNativeEventFilter {
+public:
+    explicit BlockedWindowRecall(QWidget* box)
+        : box_(box) {
+        const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        connection_ = x11->connection();
+        // Qt takes the mouse through the X Input extension: its presses come as that extension's
+        // generic events.
+        const xcb_query_extension_cookie_t cookie = xcb_query_extension(connection_, 15, "XInputExtension");
+        if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection_, cookie, nullptr)) {
+            if (reply->present)
+                inputExtension_ = reply->major_opcode;
+            std::free(reply);
+        }
+        protocols_ = InternAtom("WM_PROTOCOLS");
+        deleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~BlockedWindowRecall() override {
+        if (connection_ && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    BlockedWindowRecall(const BlockedWindowRecall&) = delete;
+    BlockedWindowRecall& operator=(const BlockedWindowRecall&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t window = XCB_NONE;
+        // The high bit tells a sent event from one of the server's; a close request is always sent.
+        switch (event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS:
+            window = reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
+            break;
+        case XCB_KEY_PRESS:
+            window = reinterpret_cast<const xcb_key_press_event_t*>(event)->event;
+            break;
+        case XCB_GE_GENERIC: {
+            // The extension's device events: the event type at byte 8, the event window at byte 24.
+            const auto* bytes = static_cast<const std::uint8_t*>(message);
+            std::uint16_t type = 0;
+            std::memcpy(&type, bytes + 8, sizeof type);
+            if (inputExtension_ != 0 && bytes[1] == inputExtension_ &&
+                (type == InputKeyPress || type == InputButtonPress || type == InputTouchBegin))
+                std::memcpy(&window, bytes + 24, sizeof window);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (client->format == 32 && client->type == protocols_ && protocols_ != XCB_ATOM_NONE &&
+                client->data.data32[0] == deleteWindow_)
+                window = client->window;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (window != XCB_NONE && IsBlocked(window))
+            // After the event: Qt is in the middle of reading the server's queue.
+            QMetaObject::invokeMethod(
+                box_, [box = box_] { Recall(box); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    xcb_atom_t InternAtom(const char* name) const {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    // One of the program's other top-level windows, which the open box blocks.
+    bool IsBlocked(xcb_window_t window) const {
+        const QWindow* own = box_->windowHandle();
+        for (QWindow* top : QGuiApplication::topLevelWindows())
+            if (top != own && top->handle() && top->winId() == window)
+                return true;
+        return false;
+    }
+
+    // The X Input extension's event types (XI2.h).
+    static constexpr std::uint16_t InputKeyPress = 2;
+    static constexpr std::uint16_t InputButtonPress = 4;
+    static constexpr std::uint16_t InputTouchBegin = 18;
+
+    QWidget* box_;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint8_t inputExtension_ = 0;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
+};
+
 } // namespace
 
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
     MessageBox box(caption, text, icon);
+    const BlockedWindowRecall recall(&box);
     box.exec();
 }

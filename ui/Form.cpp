@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -299,7 +300,32 @@ void TForm::UpdateExtents() {
 
 void TForm::Show() {
     TControl::SetVisible(true);
+    if (!Widget()->isVisible())
+        FitToScreen();
     Widget()->show();
+}
+
+QRect TForm::PlaceWithin(const QRect& outer, const QRect& area) {
+    const QSize size = outer.size().boundedTo(area.size());
+    // qBound takes the lower bound where the upper one is below it: a window too wide starts at the
+    // area's left edge, too tall at its top.
+    const int x = qBound(area.left(), outer.x(), area.left() + area.width() - size.width());
+    const int y = qBound(area.top(), outer.y(), area.top() + area.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+void TForm::FitToScreen() {
+    QWidget* window = Widget();
+    // Before the window manager has framed the window its outer size is the one asked for.
+    const QRect outer(window->frameGeometry().topLeft(), outerSize_);
+    const QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect fitted = PlaceWithin(outer, screen->availableGeometry());
+    if (fitted != outer)
+        SetBoundsRect(fitted);
 }
 
 void TForm::Hide() {

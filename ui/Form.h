@@ -68,10 +68,16 @@ public:
     QScrollBar* VertScrollBar() const;
 
     // Closing the main form, by any way, ends the program through the end its application gave it;
-    // the window stays shown until shutdown frees it. Another form hides.
+    // the window stays shown until shutdown frees it. Another form hides. Show keeps the form's place
+    // and outer size where they fit the screen's available area, and otherwise fits them to it
+    // (PlaceWithin).
     void Show();
     void Hide();
     void Close();
+
+    // outer where it lies inside area; else moved the least distance that brings it inside, and
+    // where it is larger still, cut to area's size along that axis.
+    static QRect PlaceWithin(const QRect& outer, const QRect& area);
 
     // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font (as FontValue reads
     // it), PixelsPerInch, TextHeight, Scaled, AutoScroll, Visible, Name.
@@ -122,6 +128,7 @@ private:
     void UpdateExtents();
     void FrameMarginsMayBeKnown();
     void FirstActivation();
+    void FitToScreen();
     TWindow* Window() const;
 
     QString caption_;

@@ -4,16 +4,58 @@
 #include "ui/Graphics.h"
 #include "ui/Names.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
 
 constexpr TNamedValue<TAlignment> AlignmentNames[] = {
     {u"taLeftJustify", taLeftJustify}, {u"taRightJustify", taRightJustify}, {u"taCenter", taCenter}};
+
+// Longer texts are measured in pieces of about this many characters.
+constexpr qsizetype MeasuredPiece = 4096;
+
+// No more of the caption than can show in size: drawing lays out every character it is given, seen
+// or not, and a pasted megabyte would be laid out at every paint. The lines that show start at the
+// top, and none holds more characters than it has pixels, so a few lines' worth more than that is
+// all the word wrapping of the shown lines can depend on. (A single word wider than the label then
+// shows its beginning instead of being centred as one overlong line.)
+QString ShownPart(const QString& caption, const QFontMetrics& metrics, QSize size) {
+    const qsizetype lines = size.height() / qMax(1, metrics.lineSpacing()) + 3;
+    const qsizetype limit = qMax<qsizetype>(MeasuredPiece, lines * (qsizetype(qMax(0, size.width())) + 2));
+    if (caption.size() <= limit)
+        return caption;
+    return caption.left(caption.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
+// The text's advance, as QFontMetrics::horizontalAdvance gives it, without laying out a long text in
+// one piece: pieces end after a blank, across which nothing is shaped together, or else between two
+// whole characters.
+int Advance(const QString& text, const QFont& font) {
+    if (text.size() <= MeasuredPiece)
+        return QFontMetrics(font).horizontalAdvance(text);
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = qMin(text.size(), start + MeasuredPiece);
+        if (end < text.size()) {
+            const qsizetype blank = text.lastIndexOf(u' ', end - 1);
+            if (blank > start)
+                end = blank + 1;
+            else if (text.at(end - 1).isHighSurrogate())
+                --end;
+        }
+        width += metrics.horizontalAdvance(text.sliced(start, end - start));
+        start = end;
+    }
+    return qRound(width);
+}
 
 } // namespace
 
@@ -42,7 +84,7 @@ protected:
         painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
         painter.drawText(rect(), static_cast<int>(Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap),
-                         label_->caption_);
+                         ShownPart(label_->caption_, QFontMetrics(font()), size()));
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -61,6 +103,26 @@ protected:
         label_->Click();
     }
 
+    // The label has no use for the wheel: what lies beneath it at that point gets it, as if the label
+    // were not there. Where nothing beneath takes it, it goes on to the parent as any unused wheel does.
+    void wheelEvent(QWheelEvent* event) override {
+        event->ignore();
+        QWidget* parent = parentWidget();
+        if (!parent)
+            return;
+        const QPointF inParent = event->position() + QPointF(pos());
+        QWidget* beneath = WidgetBeneath(parent, inParent.toPoint());
+        if (!beneath)
+            return;
+        QWheelEvent passed(beneath->mapFrom(parent, inParent), event->globalPosition(), event->pixelDelta(),
+                           event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                           event->inverted(), event->source(), event->pointingDevice());
+        passed.setTimestamp(event->timestamp());
+        passed.ignore();
+        QApplication::sendEvent(beneath, &passed);
+        event->setAccepted(passed.isAccepted());
+    }
+
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::FontChange && label_ && !label_->reparenting_)
@@ -68,6 +130,24 @@ protected:
     }
 
 private:
+    // The deepest widget at point of parent's coordinates among the siblings stacked below this one.
+    QWidget* WidgetBeneath(QWidget* parent, QPoint point) const {
+        const QObjectList& siblings = parent->children();
+        // children() is the stacking order, lowest first.
+        for (qsizetype i = siblings.indexOf(this) - 1; i >= 0; --i) {
+            auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible() ||
+                !sibling->geometry().contains(point))
+                continue;
+            const QPoint inSibling = point - sibling->pos();
+            if (!sibling->mask().isEmpty() && !sibling->mask().contains(inSibling))
+                continue;
+            QWidget* deepest = sibling->childAt(inSibling);
+            return deepest ? deepest : sibling;
+        }
+        return nullptr;
+    }
+
     Qt::AlignmentFlag HorizontalFlag() const {
         switch (label_->alignment_) {
         case taRightJustify:
@@ -140,7 +220,7 @@ void TStaticText::SetParent(TWinControl* parent) {
 QSize TStaticText::FittedSize() const {
     const QFontMetrics metrics(Widget()->font());
     // Measured as one line; an "&" is a character like any other here.
-    return QSize(metrics.horizontalAdvance(caption_) + 4, metrics.height() + 4);
+    return QSize(Advance(caption_, Widget()->font()) + 4, metrics.height() + 4);
 }
 
 void TStaticText::FitIfFontChanged() {

@@ -6,7 +6,7 @@ import contextlib
 import os
 import unittest
 
-from harness import Program, Rect, Session, wait_until
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, wait_until
 
 ROW_NUM = Rect(128, 112, 121, 21)
 CITY_NAME = Rect(128, 152, 121, 21)
@@ -148,12 +148,15 @@ class Form:
 class FormCase(unittest.TestCase):
     """One X session for the cases of a class; each case starts the program afresh."""
 
+    # the X server's screen, width and height
+    screen = (SCREEN_WIDTH, SCREEN_HEIGHT)
+
     @classmethod
     def setUpClass(cls):
-        cls.session = cls.enterClassContext(Session())
+        cls.session = cls.enterClassContext(Session(cls.screen))
 
-    def start(self, executable_path=None):
-        program = self.enterContext(Program(self.session, executable_path or executable()))
+    def start(self, executable_path=None, args=(), env=None):
+        program = self.enterContext(Program(self.session, executable_path or executable(), args, env))
         self.addCleanup(self._report_stderr, program)
         program.wait_ready()
         return Form(program)

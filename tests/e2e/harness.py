@@ -161,17 +161,18 @@ class Started:
 class Session(Started):
     """Xvfb and openbox, in a scratch directory of their own. Use as a context manager."""
 
-    def __init__(self):
+    def __init__(self, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
         self._processes = []
         self.display = None
         # the X server's process, for the tests in which it dies
         self.server = None
+        self.screen_width, self.screen_height = screen
 
     def start(self):
         read_end, write_end = os.pipe()
         try:
-            xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
+            xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_width}x{self.screen_height}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
             self.server = xvfb
             os.close(write_end)
             write_end = None
@@ -318,21 +319,28 @@ class Session(Started):
         with xproto.Connection(self.display) as connection:
             connection.request_close(window)
 
+    def set_transient_for(self, window, owner):
+        with xproto.Connection(self.display) as connection:
+            connection.set_transient_for(window, owner)
+
 
 class Program(Started):
     """The program, started in a session as a user starts it: no arguments, the session's
     environment. Use as a context manager: leaving it ends the process if it still runs."""
 
-    def __init__(self, session, executable):
+    def __init__(self, session, executable, args=(), env=None):
         self.session = session
         self.executable = executable
+        self.args = list(args)
+        # more environment for this start, over the session's
+        self.extra_env = dict(env or {})
         self.process = None
         self.window = None
         self._stderr_path = os.path.join(session.tmp, f"program-{len(os.listdir(session.tmp))}.stderr")
 
     def start(self):
         with open(self._stderr_path, "wb") as err:
-            self.process = subprocess.Popen([self.executable], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env=self.session.env)
+            self.process = subprocess.Popen([self.executable, *self.args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env={**self.session.env, **self.extra_env})
         self.window = self.session.wait_window(self.process.pid, "Form1")
         return self
 

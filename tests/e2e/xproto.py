@@ -90,3 +90,11 @@ class Connection:
         mask = _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT
         self._request(25, 0, struct.pack("<II", self.root, mask) + event)
         self.sync()
+
+    def set_transient_for(self, window, owner):
+        """Makes window transient for owner (WM_TRANSIENT_FOR), as a program does that wants its
+        dialog kept with another window."""
+        wm_transient_for, window_type = 68, 33  # atoms that every X server predefines
+        body = struct.pack("<IIIBxxxII", window, wm_transient_for, window_type, 32, 1, owner)
+        self._request(18, 0, body)  # ChangeProperty, Replace
+        self.sync()

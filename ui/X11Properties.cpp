@@ -1,0 +1,68 @@
+#include "ui/X11Properties.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* Connection() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+void SetText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+             const QByteArray& text) {
+    if (property == XCB_ATOM_NONE || type == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                        static_cast<std::uint32_t>(text.size()), text.constData());
+}
+
+// The ICCCM's text property: Latin-1 as STRING where the text is Latin-1, else UTF8_STRING, which
+// window managers of this century read.
+void SetIcccmText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                  const QString& text) {
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
+    SetText(connection, window, property,
+            latin1 ? xcb_atom_t(XCB_ATOM_STRING) : Atom(connection, "UTF8_STRING"),
+            latin1 ? text.toLatin1() : text.toUtf8());
+}
+
+} // namespace
+
+void SetX11IconName(QWidget* window, const QString& name) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    SetIcccmText(connection, id, XCB_ATOM_WM_ICON_NAME, name);
+    SetText(connection, id, Atom(connection, "_NET_WM_ICON_NAME"), Atom(connection, "UTF8_STRING"),
+            name.toUtf8());
+    xcb_flush(connection);
+}
+
+void SetX11EmptyCaption(QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    SetText(connection, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, QByteArray());
+    SetText(connection, id, Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"), QByteArray());
+    xcb_flush(connection);
+}
