@@ -934,19 +934,32 @@ void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
     const GridAxis rows = RowAxis();
     const QRect client(0, 0, static_cast<int>(cols.client), static_cast<int>(rows.client));
     const qreal ratio = viewport->devicePixelRatioF();
+    // At a fractional scale a logical pixel has no whole device pixels of its own: a copy of what
+    // was drawn would land a device pixel off the controls that lie over the grid, and no scroll
+    // could move it anyway. There the grid draws straight on the screen, as every paint asks.
+    const bool keepDrawn = ratio == std::round(ratio);
     const QSize device = QSize(client.size() * ratio);
-    if (drawn.size() != device || drawn.devicePixelRatio() != ratio) {
+    if (!keepDrawn) {
+        drawn = QPixmap();
+        stale = client;
+    } else if (drawn.size() != device || drawn.devicePixelRatio() != ratio) {
         drawn = QPixmap(device);
         drawn.setDevicePixelRatio(ratio);
         stale = client;
     }
     // A paint draws its whole area as it always has, except where a scroll only moved what was drawn
     // and left it right.
-    const QRegion draw = ((region - moved) + (region & stale)) & client;
+    const QRegion draw = keepDrawn ? ((region - moved) + (region & stale)) & client : region & client;
     moved = QRegion();
 
-    if (!draw.isEmpty() && !drawn.isNull()) {
-        QPainter painter(&drawn);
+    std::optional<QPainter> onScreen;
+    if (!keepDrawn)
+        onScreen.emplace(viewport);
+    if (!draw.isEmpty() && (!drawn.isNull() || onScreen)) {
+        std::optional<QPainter> onDrawn;
+        if (!onScreen)
+            onDrawn.emplace(&drawn);
+        QPainter& painter = onScreen ? *onScreen : *onDrawn;
         painter.setFont(viewport->font());
         const QRect bounds = draw.boundingRect();
         const std::vector<qint64> paintCols = cols.Touched(bounds.left(), bounds.right());
@@ -977,8 +990,11 @@ void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
         for (const QRect& part : rest)
             painter.fillRect(part, ToQColor(color));
         done += rest;
-        stale -= done;
+        if (keepDrawn)
+            stale -= done;
     }
+    if (onScreen)
+        return;
 
     QPainter screen(viewport);
     for (const QRect& part : region)

@@ -99,6 +99,9 @@ class Weston:
             [
                 "weston",
                 "--backend=headless-backend.so",
+                # room for the designed window: on a smaller output the program moves it inside
+                "--width=1920",
+                "--height=1080",
                 f"--socket={self.socket}",
                 "--xwayland",
                 "--idle-time=0",
