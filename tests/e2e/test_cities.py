@@ -64,9 +64,8 @@ class Cities(FormCase):
         form.wait_city(2)
         form.program.click(*cell(1, 2).center())
         box = form.wait_box(TITLE)
-        x, y, w, h = self.session.geometry(box)
+        (x, y, w, h), screen = form.painted_box(box)
         # centred on the screen, text and no icon
-        screen = self.session.screenshot()
         self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30)
         self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30)
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
@@ -108,8 +107,7 @@ class Cities(FormCase):
                 form.enter(ROW_NUM, row)
                 form.program.click(*ADD_CITY.center())
                 box = form.wait_box(TITLE)
-                x, y, w, h = self.session.geometry(box)
-                screen = self.session.screenshot()
+                (x, y, w, h), screen = form.painted_box(box)
                 self.assertGreater(sum(1 for _, _, rgb in screen.pixels(x, y, w, h) if is_red(rgb)), 20, "no error icon")
                 form.program.key("Escape")
                 form.wait_closed(box)
