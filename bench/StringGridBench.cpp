@@ -62,7 +62,7 @@ private:
 void FullRepaint(benchmark::State& state) {
     ShownGrid shown(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 5000);
     shown.TakeDrawn();
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         shown.Viewport()->repaint();
     state.counters["cells"] =
         benchmark::Counter(static_cast<double>(shown.TakeDrawn()), benchmark::Counter::kAvgIterations);
@@ -74,7 +74,7 @@ void ScrollOneRow(benchmark::State& state) {
     ShownGrid shown(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 100000);
     TStringGrid* grid = shown.Grid();
     shown.TakeDrawn();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         grid->SetTopRow(grid->TopRow() + 1 < 90000 ? grid->TopRow() + 1 : 1);
         // The scroll only marks the rows; the paint runs with the pending update.
         QApplication::processEvents();
@@ -89,7 +89,7 @@ BENCHMARK(ScrollOneRow)->Args({320, 120})->Args({1280, 960})->Unit(benchmark::kM
 
 long long HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
 }
 
 // The heap taken by one city in a row of an empty grid: the same for row 0 and the store's last row,
@@ -101,9 +101,10 @@ void StoreOneRow(benchmark::State& state) {
     const QString name = QStringLiteral("Paris");
     TObject label;
     double bytes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<TStringGrid>> empty;
+        empty.reserve(grids);
         for (int i = 0; i < grids; ++i)
             empty.push_back(std::make_unique<TStringGrid>(nullptr));
         const long long before = HeapInUse();

@@ -212,7 +212,8 @@ def main():
         text = f"{entry['source']}: {entry['name']}" + (f" ({counted})" if counted else "")
         lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
 
-    print(f"Measured on {os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, Qt {qt_version(bench.contexts)}; in-process figures on the offscreen "
+    machine = f"{os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, Qt {qt_version(bench.contexts)}"
+    print(f"Measured on {machine}; in-process figures on the offscreen "
           f"platform, start-up under Xvfb.")
     print()
     print("\n".join(lines))

@@ -345,7 +345,9 @@ def main():
     if args.json:
         print(json.dumps(result, indent=2))
         return
-    met = lambda ok: "yes" if ok else "**no**"
+    def met(ok):
+        return "yes" if ok else "**no**"
+
     r = result
     print(f"| Start-up, exec to the painted window (median of {args.runs}) "
           f"| {r['citygrid_ms']:.1f} ms | {r['floor_ms']:.1f} ms "

@@ -147,6 +147,7 @@ protected:
 
     std::vector<QString> TableTexts() const {
         std::vector<QString> texts;
+        texts.reserve(static_cast<std::size_t>(table->childCount()));
         for (int i = 0; i < table->childCount(); ++i)
             texts.push_back(table->child(i)->text(QAccessible::Name));
         return texts;
@@ -272,7 +273,7 @@ TEST_F(Accessibility, AdditionsShowInTheTableAndAreReported) {
             continue;
         }
         EXPECT_FALSE(box.has_value()) << box->text.toStdString();
-        expected[static_cast<std::size_t>(a.cityRow * grid->ColCount() + 2)] = name;
+        expected[static_cast<std::size_t>(a.cityRow) * static_cast<std::size_t>(grid->ColCount()) + 2] = name;
         EXPECT_EQ(TableTexts(), expected);
         QAccessibleInterface* cell = TableCell(2, a.cityRow);
         EXPECT_EQ(cell->text(QAccessible::Name), name);

@@ -75,7 +75,8 @@ class Connection:
         if packet[0] == 1:
             packet += self._recv(struct.unpack_from("<I", packet, 4)[0] * 4)
         elif packet[0] == 0:
-            raise XError(f"X error {packet[1]} for request {packet[10]} (sequence {struct.unpack_from('<H', packet, 2)[0]})")
+            sequence = struct.unpack_from("<H", packet, 2)[0]
+            raise XError(f"X error {packet[1]} for request {packet[10]} (sequence {sequence})")
         return packet
 
     def _reply(self, seq):

@@ -11,7 +11,7 @@
 namespace {
 
 QString Describe(const TStaticText* label) {
-    const QString caption = label->Caption();
+    const QString& caption = label->Caption();
     return QStringLiteral("the label \"%1\"%2")
         .arg(caption.left(40),
              caption.size() > 40 ? QStringLiteral("... (%1 characters)").arg(caption.size()) : QString());
