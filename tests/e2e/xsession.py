@@ -98,7 +98,10 @@ class XSession(Started):
         self.env = None
 
     def start(self):
-        _, self.display = start_xvfb(self.width, self.height, self._popen("xvfb"), self.extra_args)
+        try:
+            _, self.display = start_xvfb(self.width, self.height, self._popen("xvfb"), self.extra_args)
+        except RuntimeError as error:
+            raise RuntimeError(f"{error}: {self.log('xvfb')}") from None
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(home)
