@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <numeric>
@@ -50,7 +51,7 @@ void ClickToPaintedLabel(benchmark::State& state) {
     static const bool prepared = (form.FillRows(), true);
     benchmark::DoNotOptimize(prepared);
     static int click = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         // Rows 1 to 3 are in view with the grid at its start, so every click lays its label.
         const int row = 1 + click % 3;
         const QString city = QStringLiteral("City %1").arg(click++, 6, 10, QLatin1Char('0'));
@@ -90,7 +91,7 @@ void RepaintWhole(benchmark::State& state, QWidget* widget) {
     for (QWidget* w : widgets)
         watches.push_back(std::make_unique<PaintWatch>(w));
     long passes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (QWidget* w : widgets)
             w->update();
         passes += form.Settle();
@@ -132,7 +133,7 @@ void ScrollOneRow(benchmark::State& state) {
     const QPoint down = ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine);
     const QPoint up = ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine);
 
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const int from = grid.TopRow();
         const bool goingDown = from == grid.FixedRows();
         const int to = goingDown ? from + 1 : from - 1;
@@ -218,12 +219,17 @@ void Additions(benchmark::State& state, bool succeed) {
     static const std::array<QString, 4> badRows = {QStringLiteral("abc"), QStringLiteral("-1"),
                                                    QStringLiteral("0"), QStringLiteral("5")};
     const int rowCount = form.Form().StringGrid1->RowCount();
+    if (rowCount < 2) {
+        state.SkipWithError("the grid has no row to add a city to");
+        return;
+    }
     const int components = Application->ComponentCount();
     std::vector<TStaticText*> labelsBefore;
+    labelsBefore.reserve(static_cast<std::size_t>(rowCount));
     for (int row = 0; row < rowCount; ++row)
         labelsBefore.push_back(form.LabelOf(row));
 
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         Window first, last;
         Clock::duration all{};
         long residentAfter100 = 0;

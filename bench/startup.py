@@ -39,6 +39,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
+import xsession  # noqa: E402
+
 # Points of Form1's client area, from its layout: the grid lies at (96, 208) with a 2-pixel client
 # edge, 64 x 24 cells and 1-pixel lines.
 GRID_X, GRID_Y = 96 + 2, 208 + 2
@@ -353,39 +356,15 @@ def start_bus(folder):
 
 
 def start_x(args):
-    """Starts Xvfb on a free display (and openbox with --wm); returns (name, processes)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        [
-            "Xvfb",
-            "-displayfd",
-            str(write_end),
-            "-screen",
-            "0",
-            "1920x1080x24",
-            "-br",
-            "-nolisten",
-            "tcp",
-            "-noreset",
-        ],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        raise RuntimeError("Xvfb did not start")
-    name = f":{number}"
-    processes = [xvfb]
-    if args.wm:
-        env = dict(os.environ, DISPLAY=name)
-        processes.append(
-            subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        )
-        time.sleep(1.0)
-    return name, processes
+    """Starts Xvfb on a free display (and openbox with --wm); returns the session, which the caller
+    closes."""
+    session = xsession.XSession(1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-")
+    try:
+        session.start()
+    except BaseException:
+        session.close()
+        raise
+    return session
 
 
 def main():
@@ -434,7 +413,8 @@ def main():
         if not os.access(program.command[0], os.X_OK):
             sys.exit(f"startup.py: {program.command[0]} is not built")
 
-    display_name, x_processes = start_x(args)
+    x_session = start_x(args)
+    display_name = x_session.display
     runtime = tempfile.mkdtemp(prefix="citygrid-startup-")
     os.chmod(runtime, 0o700)
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
@@ -465,9 +445,7 @@ def main():
         if bus is not None:
             bus.terminate()
             bus.wait()
-        for process in reversed(x_processes):
-            process.terminate()
-            process.wait()
+        x_session.close()
         shutil.rmtree(runtime, ignore_errors=True)
 
     result = {"runs": args.runs, "window_manager": "openbox" if args.wm else None}

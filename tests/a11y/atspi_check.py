@@ -13,7 +13,6 @@ Usage: atspi_check.py PROGRAM
 """
 
 import os
-import select
 import shutil
 import signal
 import subprocess
@@ -21,7 +20,11 @@ import sys
 import tempfile
 import time
 
-WAIT_SECONDS = 20.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+import xsession  # noqa: E402
+
+# Long enough for a loaded two-core machine; a wait that is met returns at once.
+WAIT_SECONDS = 60.0
 POLL_SECONDS = 0.05
 
 
@@ -106,28 +109,14 @@ def stop(name, process):
 
 
 def start_x_server(processes):
-    """Xvfb on a display it picks itself, so no other test's display is taken."""
-    read_end, write_end = os.pipe()
-    processes.start(
-        "Xvfb",
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + WAIT_SECONDS
-    while not number.endswith(b"\n"):
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
-            raise Failure("Xvfb did not report its display")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise Failure("Xvfb ended without a display")
-        number += chunk
-    os.close(read_end)
-    return ":" + number.decode().strip()
+    """Xvfb on a display it picks itself, so no other test's display is taken. It must not reset when
+    its last client leaves (the bus launcher may be that client, just as the program connects)."""
+
+    def popen(argv, **kwargs):
+        return processes.start("Xvfb", argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+
+    _, display = xsession.start_xvfb(1280, 1024, popen)
+    return display
 
 
 def session_bus_has(name):
@@ -343,7 +332,7 @@ def main():
     processes = Processes()
     try:
         run_check(program, work_dir, processes)
-    except Failure as failure:
+    except (Failure, RuntimeError) as failure:
         print(f"atspi_check: FAILED: {failure}", file=sys.stderr)
         return 1
     finally:

@@ -22,6 +22,11 @@ TITLE = "citygrid"
 SAME_WIDTH = 3
 
 
+def selected(rgb):
+    """A pixel of the selection's highlight: clearly coloured, where text and its box are grey."""
+    return max(rgb) - min(rgb) > 60
+
+
 def cell(col, row, left_col=1, top_row=1):
     """Cell (col, row) on the form while the grid shows left_col and top_row as its first
     scrolling column and row: 64 x 24 pixels, each followed by a 1-pixel line."""
@@ -106,17 +111,42 @@ class Form:
         self.program.click(*ADD_CITY.center())
 
     def wait_box(self, caption=TITLE):
-        """The modal box the last step opened: shown, and active so that keys go to it."""
+        """The modal box the last step opened: shown, placed, and active so that keys go to it."""
         pid = self.program.process.pid
         box = self.session.wait_window(pid, caption)
+        self.session.wait_placed(box)
         wait_until(lambda: self.session.active_window() == box, f"the box '{caption}' to be active")
         return box
+
+    def painted_box(self, box):
+        """The box's place and size and a screenshot that shows it painted: its four corners in one
+        colour that is not the black of a window not yet drawn."""
+
+        def painted():
+            x, y, w, h = self.session.geometry(box)
+            screen = self.session.screenshot()
+            corners = {screen.pixel(x + dx, y + dy) for dx in (1, w - 2) for dy in (1, h - 2)}
+            return len(corners) == 1 and (0, 0, 0) not in corners and ((x, y, w, h), screen)
+
+        return wait_until(painted, "the box to be painted")
 
     def wait_closed(self, box):
         wait_until(lambda: not self.session.is_viewable(box), "the box to close")
         wait_until(lambda: self.session.active_window() == self.program.window, "the main window to be active again")
 
     # What a person sees.
+
+    def wait_painted(self):
+        """Waits until the window shows its first frame drawn as an active window: the form's and the
+        cells' colours, which are not the black of a window not yet drawn, and Row_Num's text shown
+        selected, as it is while Row_Num has the focus."""
+
+        def painted():
+            view = self.view()
+            form_colour, cell_colour = self.colours(view)
+            return form_colour != (0, 0, 0) and cell_colour != form_colour and view.count(ROW_NUM.inset(3), selected) > 50
+
+        wait_until(painted, "the window to be painted")
 
     def wait_city(self, row, text_width=lambda width: True):
         """Waits until row shows a city: text in cell (2, row) and a label over cell (1, row)
@@ -159,7 +189,9 @@ class FormCase(unittest.TestCase):
         program = self.enterContext(Program(self.session, executable_path or executable(), args, env))
         self.addCleanup(self._report_stderr, program)
         program.wait_ready()
-        return Form(program)
+        form = Form(program)
+        form.wait_painted()
+        return form
 
     def _report_stderr(self, program):
         text = program.stderr()

@@ -4,17 +4,19 @@ ImageMagick's import. Every process started here is ended by its own process id.
 
 import os
 import re
-import shutil
-import signal
 import subprocess
-import tempfile
 import time
 
 import xproto
+from xsession import Started, XSession, end_process
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-# Long enough for a loaded machine running the suite in parallel; a passing wait returns at once.
-TIMEOUT = 20.0
+# Long enough for a loaded two-core machine running the suite in parallel; a passing wait returns at
+# once.
+TIMEOUT = 60.0
+# How long a window must stay as the window manager left it to count as placed: the program may
+# still move or resize it in answer to being framed, and a loaded machine answers late.
+PLACEMENT_QUIET = 0.5
 
 
 class WaitTimeout(AssertionError):
@@ -32,17 +34,6 @@ def wait_until(condition, what, timeout=TIMEOUT, interval=0.03):
         if time.monotonic() > deadline:
             raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for {what() if callable(what) else what}")
         time.sleep(interval)
-
-
-def end_process(process, grace=5.0):
-    """Ends a child that a test has finished with, by its pid: TERM, then KILL."""
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Image:
@@ -142,104 +133,13 @@ def is_red(rgb):
     return r > 150 and g < 90 and b < 90
 
 
-class Started:
-    """A context manager that starts on entering and closes on leaving, and also when starting
-    fails halfway, so nothing it started is left running."""
+class Session(XSession):
+    """The real-window tests' X session: Xvfb with openbox drawing the frames, and a session bus if
+    asked for. Use as a context manager."""
 
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-
-class Session(Started):
-    """Xvfb and openbox, in a scratch directory of their own. Use as a context manager."""
-
-    def __init__(self, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
-        self.tmp = tempfile.mkdtemp(prefix="citygrid-e2e-")
-        self._processes = []
-        self.display = None
-        # the X server's process, for the tests in which it dies
-        self.server = None
+    def __init__(self, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), session_bus=False):
+        super().__init__(*screen, window_manager=True, session_bus=session_bus, prefix="citygrid-e2e-")
         self.screen_width, self.screen_height = screen
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        try:
-            xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_width}x{self.screen_height}x24", "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
-            self.server = xvfb
-            os.close(write_end)
-            write_end = None
-            number = b""
-            deadline = time.monotonic() + TIMEOUT
-            while not number.endswith(b"\n"):
-                if time.monotonic() > deadline or xvfb.poll() is not None:
-                    raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
-                number += chunk
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        self.display = ":" + number.decode().strip()
-        home = os.path.join(self.tmp, "home")
-        runtime = os.path.join(self.tmp, "runtime")
-        os.makedirs(home)
-        os.makedirs(runtime, mode=0o700)
-        # What a desktop session gives a program, and nothing of the shell that runs the tests.
-        self.env = {
-            "PATH": "/usr/local/bin:/usr/bin:/bin",
-            "HOME": home,
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-            "DISPLAY": self.display,
-        }
-        self.spawn(["openbox", "--sm-disable"], "openbox")
-        wait_until(self._window_manager_running, "openbox to manage the screen")
-
-    def _window_manager_running(self):
-        out = self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-        return "window id #" in out
-
-    def spawn(self, argv, name, env=None, **kwargs):
-        """Starts a process in the session (its environment unless env is given), its output to
-        NAME.log; close() ends it."""
-        log = open(os.path.join(self.tmp, name + ".log"), "wb")
-        try:
-            process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=env if env is not None else getattr(self, "env", None), **kwargs)
-        finally:
-            log.close()
-        self._processes.append(process)
-        return process
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), "rb") as f:
-                return f.read().decode(errors="replace")
-        except OSError:
-            return ""
-
-    def close(self):
-        # newest first: the window manager before the server it runs on
-        for process in reversed(self._processes):
-            end_process(process)
-        self._processes.clear()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def tool(self, *argv, check=True, timeout=TIMEOUT):
-        """Runs one of the X tools against this display and returns its standard output."""
-        done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-        if check and done.returncode != 0:
-            raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
-        return done.stdout.decode(errors="replace")
 
     def xdotool(self, *args, check=True):
         return self.tool("xdotool", *args, check=check)
@@ -323,6 +223,13 @@ class Session(Started):
         with xproto.Connection(self.display) as connection:
             connection.set_transient_for(window, owner)
 
+    def wait_placed(self, window, quiet=PLACEMENT_QUIET, timeout=TIMEOUT):
+        """Waits until the window manager has framed the window and it has stayed where it was put
+        for quiet seconds: from then on its place and size can be measured."""
+        with xproto.Connection(self.display) as connection:
+            if connection.wait_placed(window, quiet, timeout) is None:
+                raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for window {window:#x} to be placed")
+
 
 class Program(Started):
     """The program, started in a session as a user starts it: no arguments, the session's
@@ -342,6 +249,8 @@ class Program(Started):
         with open(self._stderr_path, "wb") as err:
             self.process = subprocess.Popen([self.executable, *self.args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env={**self.session.env, **self.extra_env})
         self.window = self.session.wait_window(self.process.pid, "Form1")
+        # every click and every look at the window is in its client coordinates
+        self.session.wait_placed(self.window)
         return self
 
     def close(self):

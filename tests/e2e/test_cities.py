@@ -64,11 +64,12 @@ class Cities(FormCase):
         form.wait_city(2)
         form.program.click(*cell(1, 2).center())
         box = form.wait_box(TITLE)
-        x, y, w, h = self.session.geometry(box)
-        # centred on the screen, text and no icon
-        screen = self.session.screenshot()
-        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30)
-        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30)
+        (x, y, w, h), screen = form.painted_box(box)
+        # centred on the screen, text and no icon; where the box asked to be tells a misplaced box
+        # that the window manager put where it liked from one put there by the program
+        hints = " ".join(self.session.tool("xprop", "-id", str(box), "WM_NORMAL_HINTS").split())
+        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30, f"box at {x}, {y}; its size hints: {hints}")
+        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30, f"box at {x}, {y}; its size hints: {hints}")
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
         self.assertTrue(any(is_dark(rgb) for rgb in box_pixels), "the box shows no text")
         self.assertFalse(any(is_red(rgb) for rgb in box_pixels), "the city's box shows an icon")
@@ -108,8 +109,7 @@ class Cities(FormCase):
                 form.enter(ROW_NUM, row)
                 form.program.click(*ADD_CITY.center())
                 box = form.wait_box(TITLE)
-                x, y, w, h = self.session.geometry(box)
-                screen = self.session.screenshot()
+                (x, y, w, h), screen = form.painted_box(box)
                 self.assertGreater(sum(1 for _, _, rgb in screen.pixels(x, y, w, h) if is_red(rgb)), 20, "no error icon")
                 form.program.key("Escape")
                 form.wait_closed(box)

@@ -2,13 +2,8 @@
 
 import unittest
 
-from form import CITY_NAME, GRID_CLIENT, ROW_NUM, TITLE, FormCase, ScrollBars, cell
+from form import CITY_NAME, GRID_CLIENT, ROW_NUM, TITLE, FormCase, ScrollBars, cell, selected
 from harness import Rect, wait_until
-
-
-def selected(rgb):
-    """A pixel of the selection's highlight: clearly coloured, where text and its box are grey."""
-    return max(rgb) - min(rgb) > 60
 
 
 class WindowOpens(FormCase):

@@ -23,10 +23,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import harness  # noqa: E402
 from harness import wait_until  # noqa: E402
 
-# Memcheck runs the program some 20 to 50 times slower; these bound a broken run, not a fast one.
-START_TIMEOUT = 120.0
-BOX_TIMEOUT = 60.0
-EXIT_TIMEOUT = 120.0
+# Memcheck runs the program some 20 to 50 times slower, and slower still on a loaded two-core
+# machine; these bound a broken run, not a fast one.
+START_TIMEOUT = 300.0
+BOX_TIMEOUT = 120.0
+EXIT_TIMEOUT = 300.0
+# The program under memcheck answers being framed late: its window counts as placed once it has
+# stayed put this long.
+PLACEMENT_QUIET = 2.0
 VALGRIND_FAILED = 99
 # The application's title, from the executable's name; it captions every box.
 BOX_TITLE = "citygrid"
@@ -41,14 +45,10 @@ class Display(harness.Session):
     """The real-window tests' X session, with a desktop session's own bus: without one, libdbus
     would fork dbus-launch from the program."""
 
-    def start(self):
-        super().start()
-        bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}"], "dbus")
-        wait_until(lambda: os.path.exists(bus), "the session bus", 30)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+    def __init__(self):
+        super().__init__(session_bus=True)
 
-    def tool(self, *argv, check=True, timeout=60.0):
+    def tool(self, *argv, check=True, timeout=120.0):
         # Under memcheck the program answers what xdotool waits for (an activation) slowly.
         return super().tool(*argv, check=check, timeout=timeout)
 
@@ -74,6 +74,8 @@ class Session:
 
     def start(self):
         self.form = wait_until(lambda: self.visible_windows("Form1"), "the window Form1", START_TIMEOUT)[0]
+        # every click is at a point of the form's client area, measured once
+        self.x.wait_placed(self.form, PLACEMENT_QUIET, START_TIMEOUT)
         self.activate(self.form)
         self.origin = self.client_origin(self.form)
 
