@@ -358,7 +358,9 @@ def start_bus(folder):
 def start_x(args):
     """Starts Xvfb on a free display (and openbox with --wm); returns the session, which the caller
     closes."""
-    session = xsession.XSession(1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-")
+    session = xsession.XSession(
+        1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-"
+    )
     try:
         session.start()
     except BaseException:
