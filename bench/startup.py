@@ -52,12 +52,21 @@ FLOOR_TEXT = (400, 250, 200, 30)
 
 class XImage(ctypes.Structure):
     _fields_ = [
-        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
-        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+        ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong),
+        ("blue_mask", ctypes.c_ulong),
         ("obdata", ctypes.c_void_p),
         # struct funcs: create_image, destroy_image, get_pixel, put_pixel, sub_image, add_pixel
         ("create_image", ctypes.c_void_p),
@@ -67,16 +76,29 @@ class XImage(ctypes.Structure):
 
 class XWindowAttributes(ctypes.Structure):
     _fields_ = [
-        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
-        ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
-        ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
-        ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-        ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
-        ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-        ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+        ("x", ctypes.c_int),
+        ("y", ctypes.c_int),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong),
+        ("c_class", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int),
+        ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong),
+        ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int),
+        ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long),
+        ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int),
+        ("screen", ctypes.c_void_p),
     ]
 
 
@@ -95,21 +117,33 @@ class Display:
         x.XOpenDisplay.argtypes = [ctypes.c_char_p]
         x.XDefaultRootWindow.restype = ctypes.c_ulong
         x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                 ctypes.POINTER(ctypes.c_ulong),
-                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XQueryTree.argtypes = [
+            ctypes.c_void_p,
+            ctypes.c_ulong,
+            ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+            ctypes.POINTER(ctypes.c_uint),
+        ]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                           ctypes.POINTER(XWindowAttributes)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
         x.XGetImage.restype = ctypes.POINTER(XImage)
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetImage.argtypes = [
+            ctypes.c_void_p,
+            ctypes.c_ulong,
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_uint,
+            ctypes.c_uint,
+            ctypes.c_ulong,
+            ctypes.c_int,
+        ]
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         # A window may go away between two requests; its errors must not end the probe.
         self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-            lambda display, event: 0)
+            lambda display, event: 0
+        )
         x.XSetErrorHandler(self._ignore)
         self.dpy = x.XOpenDisplay(name.encode())
         if not self.dpy:
@@ -119,8 +153,14 @@ class Display:
     def children(self, window):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
-                                 ctypes.byref(kids), ctypes.byref(count)):
+        if not self.x.XQueryTree(
+            self.dpy,
+            window,
+            ctypes.byref(root),
+            ctypes.byref(parent),
+            ctypes.byref(kids),
+            ctypes.byref(count),
+        ):
             return []
         result = [kids[i] for i in range(count.value)]
         if kids:
@@ -165,16 +205,20 @@ class Display:
             return None
         data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
         stride = image.contents.bytes_per_line
-        colours = {int.from_bytes(data[row * stride + 4 * col:row * stride + 4 * col + 3], "little")
-                   for row in range(height) for col in range(width)}
+        colours = {
+            int.from_bytes(data[row * stride + 4 * col : row * stride + 4 * col + 3], "little")
+            for row in range(height)
+            for col in range(width)
+        }
         image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
         return colours
 
 
 def shows_grid(display, window):
     """True once Form1's frame with the grid is on screen."""
-    cell, next_cell, line, fixed, form = (display.pixel(window, p) for p in (
-        CELL_2_1, CELL_3_1, LINE_2_1, FIXED_0_1, FORM_EMPTY))
+    cell, next_cell, line, fixed, form = (
+        display.pixel(window, p) for p in (CELL_2_1, CELL_3_1, LINE_2_1, FIXED_0_1, FORM_EMPTY)
+    )
     if None in (cell, next_cell, line, fixed, form):
         return False
     # An unpainted window shows the root's black; a painted grid shows its cells in the window
@@ -215,8 +259,7 @@ def run_once(display, program, env, settle_s, timeout_s, keep=None):
     if display.find(program.title) is not None:
         raise RuntimeError(f"a window '{program.title}' is already open")
     start = time.monotonic()
-    process = subprocess.Popen(program.command, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
+    process = subprocess.Popen(program.command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     window = None
     try:
         while True:
@@ -226,8 +269,10 @@ def run_once(display, program, env, settle_s, timeout_s, keep=None):
                 elapsed_ms = (time.monotonic() - start) * 1000.0
                 break
             if process.poll() is not None:
-                raise RuntimeError(f"{program.label} ended with code {process.returncode} before "
-                                   f"its window showed: {process.stderr.read().decode()[-2000:]}")
+                raise RuntimeError(
+                    f"{program.label} ended with code {process.returncode} before "
+                    f"its window showed: {process.stderr.read().decode()[-2000:]}"
+                )
             if time.monotonic() - start > timeout_s:
                 raise RuntimeError(f"{program.label}: no painted window after {timeout_s} s")
             time.sleep(0.0005)
@@ -235,15 +280,20 @@ def run_once(display, program, env, settle_s, timeout_s, keep=None):
         # peak as well.
         time.sleep(settle_s)
         peak = peak_memory_kib(process.pid)
-        confirm = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                  f"^{program.title}$"], env=env, capture_output=True, text=True,
-                                 timeout=10)
+        confirm = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{program.title}$"],
+            env=env,
+            capture_output=True,
+            text=True,
+            timeout=10,
+        )
         if str(window) not in confirm.stdout.split():
-            raise RuntimeError(f"xdotool finds {confirm.stdout.split()} for '{program.title}', "
-                               f"not the window {window} that was timed")
+            raise RuntimeError(
+                f"xdotool finds {confirm.stdout.split()} for '{program.title}', "
+                f"not the window {window} that was timed"
+            )
         if keep:
-            subprocess.run(["import", "-window", str(window), keep], env=env, check=True,
-                           timeout=30)
+            subprocess.run(["import", "-window", str(window), keep], env=env, check=True, timeout=30)
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
@@ -263,7 +313,9 @@ def run_once(display, program, env, settle_s, timeout_s, keep=None):
 def start_x(args):
     """Starts Xvfb on a free display (and openbox with --wm); returns the session, which the caller
     closes."""
-    session = xsession.XSession(1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-")
+    session = xsession.XSession(
+        1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-"
+    )
     try:
         session.start()
     except BaseException:
@@ -275,11 +327,18 @@ def start_x(args):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(here, "..", "build", "bench"),
-                        help="build directory holding app/citygrid and bench/bare_window")
+    parser.add_argument(
+        "--build",
+        default=os.path.join(here, "..", "build", "bench"),
+        help="build directory holding app/citygrid and bench/bare_window",
+    )
     parser.add_argument("--runs", type=int, default=15, help="timed runs of each program (>= 10)")
-    parser.add_argument("--settle", type=float, default=0.3,
-                        help="seconds after the first frame before the peak memory is read")
+    parser.add_argument(
+        "--settle",
+        type=float,
+        default=0.3,
+        help="seconds after the first frame before the peak memory is read",
+    )
     parser.add_argument("--timeout", type=float, default=20.0)
     parser.add_argument("--wm", action="store_true", help="run openbox as window manager")
     parser.add_argument("--shots", help="folder for a screenshot of the last run of each")
@@ -315,7 +374,7 @@ def main():
             run_once(display, program, env, 0.0, args.timeout)
         for i in range(args.runs):
             # Each run starts with another of the programs, so none always follows the same one.
-            order = programs[i % len(programs):] + programs[:i % len(programs)]
+            order = programs[i % len(programs) :] + programs[: i % len(programs)]
             for program in order:
                 keep = None
                 if args.shots and i == args.runs - 1:
@@ -337,30 +396,39 @@ def main():
     result["citygrid_exit_codes"] = sorted(set(programs[0].exit_codes))
     for reference in ("floor", "floor_text"):
         result[f"ratio_{reference}"] = result["citygrid_ms"] / result[f"{reference}_ms"]
-        result[f"peak_diff_{reference}_kib"] = (result["citygrid_peak_kib"] -
-                                                result[f"{reference}_peak_kib"])
+        result[f"peak_diff_{reference}_kib"] = result["citygrid_peak_kib"] - result[f"{reference}_peak_kib"]
     if result["citygrid_exit_codes"] != [0]:
-        print(f"startup.py: citygrid exited with {result['citygrid_exit_codes']} after SIGTERM",
-              file=sys.stderr)
+        print(
+            f"startup.py: citygrid exited with {result['citygrid_exit_codes']} after SIGTERM", file=sys.stderr
+        )
     if args.json:
         print(json.dumps(result, indent=2))
         return
+
     def met(ok):
         return "yes" if ok else "**no**"
 
     r = result
-    print(f"| Start-up, exec to the painted window (median of {args.runs}) "
-          f"| {r['citygrid_ms']:.1f} ms | {r['floor_ms']:.1f} ms "
-          f"| {r['ratio_floor']:.3f}x | <= 1.15x | {met(r['ratio_floor'] <= 1.15)} |")
-    print(f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms) "
-          f"| | | {r['ratio_floor_text']:.3f}x | | |")
-    print(f"| Peak resident memory at start-up (VmHWM, median) "
-          f"| {r['citygrid_peak_kib'] / 1024:.2f} MiB | {r['floor_peak_kib'] / 1024:.2f} MiB "
-          f"| {r['peak_diff_floor_kib'] / 1024:+.2f} MiB | <= +3 MiB "
-          f"| {met(r['peak_diff_floor_kib'] <= 3 * 1024)} |")
-    print(f"| … against the floor with one line of text "
-          f"({r['floor_text_peak_kib'] / 1024:.2f} MiB) | | "
-          f"| {r['peak_diff_floor_text_kib'] / 1024:+.2f} MiB | | |")
+    print(
+        f"| Start-up, exec to the painted window (median of {args.runs}) "
+        f"| {r['citygrid_ms']:.1f} ms | {r['floor_ms']:.1f} ms "
+        f"| {r['ratio_floor']:.3f}x | <= 1.15x | {met(r['ratio_floor'] <= 1.15)} |"
+    )
+    print(
+        f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms) "
+        f"| | | {r['ratio_floor_text']:.3f}x | | |"
+    )
+    print(
+        f"| Peak resident memory at start-up (VmHWM, median) "
+        f"| {r['citygrid_peak_kib'] / 1024:.2f} MiB | {r['floor_peak_kib'] / 1024:.2f} MiB "
+        f"| {r['peak_diff_floor_kib'] / 1024:+.2f} MiB | <= +3 MiB "
+        f"| {met(r['peak_diff_floor_kib'] <= 3 * 1024)} |"
+    )
+    print(
+        f"| … against the floor with one line of text "
+        f"({r['floor_text_peak_kib'] / 1024:.2f} MiB) | | "
+        f"| {r['peak_diff_floor_text_kib'] / 1024:+.2f} MiB | | |"
+    )
 
 
 if __name__ == "__main__":

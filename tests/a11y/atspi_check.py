@@ -119,18 +119,29 @@ def start_x_server(processes):
 
 def session_bus_has(name):
     from gi.repository import Gio, GLib
+
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "NameHasOwner", GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"),
-                          Gio.DBusCallFlags.NONE, -1, None)
+    reply = bus.call_sync(
+        "org.freedesktop.DBus",
+        "/org/freedesktop/DBus",
+        "org.freedesktop.DBus",
+        "NameHasOwner",
+        GLib.Variant("(s)", (name,)),
+        GLib.VariantType("(b)"),
+        Gio.DBusCallFlags.NONE,
+        -1,
+        None,
+    )
     return reply.unpack()[0]
 
 
 def find(root, role, name):
     """The first descendant of root with this role name and accessible name, or None."""
     import pyatspi
-    return pyatspi.findDescendant(root, lambda a: a is not None and a.getRoleName() == role
-                                  and a.name == name, breadth_first=True)
+
+    return pyatspi.findDescendant(
+        root, lambda a: a is not None and a.getRoleName() == role and a.name == name, breadth_first=True
+    )
 
 
 def press(accessible, action_name="Press"):
@@ -149,16 +160,21 @@ def run_check(program, work_dir, processes):
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
     # Keeps the bus's socket in this run's own folder, away from any other session's.
     os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=work_dir)
-    processes.start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.start(
+        "at-spi-bus-launcher",
+        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+        env=env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     wait_for("the accessibility bus", lambda: session_bus_has("org.a11y.Bus"))
 
     log_path = os.path.join(work_dir, "program.log")
     log = open(log_path, "wb")
-    program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_ACCESSIBILITY="1")
-    app_process = processes.start("citygrid", [program], env=program_env, stdout=log,
-                                  stderr=subprocess.STDOUT)
+    program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    app_process = processes.start(
+        "citygrid", [program], env=program_env, stdout=log, stderr=subprocess.STDOUT
+    )
     try:
         check_program(app_process)
     except Failure:
@@ -184,15 +200,23 @@ def check_program(app_process):
     app, form = wait_for("Form1 on the desktop", form_window)
 
     controls = {}
-    for role, name in (("text", "Row_Num"), ("text", "City_name"), ("push button", "Add_City"),
-                       ("table", "StringGrid1")):
+    for role, name in (
+        ("text", "Row_Num"),
+        ("text", "City_name"),
+        ("push button", "Add_City"),
+        ("table", "StringGrid1"),
+    ):
         controls[name] = wait_for(f"the {role} {name}", lambda: find(form, role, name))
     grid = controls["StringGrid1"].queryTable()
-    expect((grid.nRows, grid.nColumns) == (4, 4),
-           f"the grid's table has {grid.nRows} x {grid.nColumns} cells, not the 4 x 4 scrolling ones")
+    expect(
+        (grid.nRows, grid.nColumns) == (4, 4),
+        f"the grid's table has {grid.nRows} x {grid.nColumns} cells, not the 4 x 4 scrolling ones",
+    )
     header = grid.getColumnHeader(1)
-    expect(header is not None and header.getRoleName() == "table column header",
-           "the grid's column 2 has no column header")
+    expect(
+        header is not None and header.getRoleName() == "table column header",
+        "the grid's column 2 has no column header",
+    )
 
     # Row 2 is the table's row 1 (row 0 of the grid is the heading); the city's column 2 its column 1.
     for name, typed in (("Row_Num", "2"), ("City_name", "Paris")):
@@ -216,8 +240,10 @@ def check_program(app_process):
         return None
 
     box, message = wait_for('the box "City : Paris"', city_box)
-    expect(message.name.startswith("City : ") and message.name[len("City : "):] == "Paris",
-           f"the box reads {message.name!r}")
+    expect(
+        message.name.startswith("City : ") and message.name[len("City : ") :] == "Paris",
+        f"the box reads {message.name!r}",
+    )
     ok = wait_for("the box's OK button", lambda: find(box, "push button", "OK"))
     press(ok)
     wait_for("the box to close", lambda: city_box() is None)

@@ -51,7 +51,10 @@ class ScrollBars:
         # along rows 1 to 3 through column 4, and up columns 3 and 4, where no city ever goes
         right, bottom = GRID_CLIENT.right - 1, GRID_CLIENT.bottom - 1
         rows = [[(right - i, cell(1, r).y + 12) for i in range(GRID_CLIENT.w // 2)] for r in (1, 2, 3)]
-        cols = [[(x, bottom - i) for i in range(GRID_CLIENT.h // 2)] for x in (cell(3, 1).x + 10, cell(3, 1).x + 50, cell(4, 1).x + 10)]
+        cols = [
+            [(x, bottom - i) for i in range(GRID_CLIENT.h // 2)]
+            for x in (cell(3, 1).x + 10, cell(3, 1).x + 50, cell(4, 1).x + 10)
+        ]
         self.vertical = self._measure(view, cell_colour, rows)
         self.horizontal = self._measure(view, cell_colour, cols)
 
@@ -59,20 +62,28 @@ class ScrollBars:
     def _measure(view, cell_colour, scans):
         sizes = set()
         for scan in scans:
-            sizes.add(next((i for i, (x, y) in enumerate(scan) if view.pixel(x, y) == cell_colour), len(scan)))
+            sizes.add(
+                next((i for i, (x, y) in enumerate(scan) if view.pixel(x, y) == cell_colour), len(scan))
+            )
         return sizes.pop() if len(sizes) == 1 else None
 
     def present(self):
         return all(size is not None and 8 <= size <= 30 for size in (self.vertical, self.horizontal))
 
     def down_arrow(self):
-        return GRID_CLIENT.right - self.vertical // 2 - 1, GRID_CLIENT.bottom - self.horizontal - self.vertical // 2 - 1
+        return (
+            GRID_CLIENT.right - self.vertical // 2 - 1,
+            GRID_CLIENT.bottom - self.horizontal - self.vertical // 2 - 1,
+        )
 
     def up_arrow(self):
         return GRID_CLIENT.right - self.vertical // 2 - 1, GRID_CLIENT.y + self.vertical // 2
 
     def right_arrow(self):
-        return GRID_CLIENT.right - self.vertical - self.horizontal // 2 - 1, GRID_CLIENT.bottom - self.horizontal // 2 - 1
+        return (
+            GRID_CLIENT.right - self.vertical - self.horizontal // 2 - 1,
+            GRID_CLIENT.bottom - self.horizontal // 2 - 1,
+        )
 
     def left_arrow(self):
         return GRID_CLIENT.x + self.horizontal // 2, GRID_CLIENT.bottom - self.horizontal // 2 - 1
@@ -132,7 +143,9 @@ class Form:
 
     def wait_closed(self, box):
         wait_until(lambda: not self.session.is_viewable(box), "the box to close")
-        wait_until(lambda: self.session.active_window() == self.program.window, "the main window to be active again")
+        wait_until(
+            lambda: self.session.active_window() == self.program.window, "the main window to be active again"
+        )
 
     # What a person sees.
 
@@ -144,7 +157,11 @@ class Form:
         def painted():
             view = self.view()
             form_colour, cell_colour = self.colours(view)
-            return form_colour != (0, 0, 0) and cell_colour != form_colour and view.count(ROW_NUM.inset(3), selected) > 50
+            return (
+                form_colour != (0, 0, 0)
+                and cell_colour != form_colour
+                and view.count(ROW_NUM.inset(3), selected) > 50
+            )
 
         wait_until(painted, "the window to be painted")
 
@@ -157,7 +174,11 @@ class Form:
         def shown():
             view = self.view()
             text, label = view.ink(cell(2, row)), view.ink(cell(1, row))
-            if text is None or not self.label_over(view, cell(1, row), colours) or abs(label.w - text.w) > SAME_WIDTH:
+            if (
+                text is None
+                or not self.label_over(view, cell(1, row), colours)
+                or abs(label.w - text.w) > SAME_WIDTH
+            ):
                 return None
             return text_width(text.w) and (view, text, label)
 
@@ -169,7 +190,9 @@ class Form:
         form_colour, cell_colour = colours
         pixels = [rgb for _, _, rgb in view.pixels(rect)]
         background = [rgb for rgb in pixels if rgb in (form_colour, cell_colour)]
-        return bool(background) and all(rgb == form_colour for rgb in background) and view.ink(rect) is not None
+        return (
+            bool(background) and all(rgb == form_colour for rgb in background) and view.ink(rect) is not None
+        )
 
     def empty_cell(self, view, rect, colours):
         return view.colours(rect) == {colours[1]}

@@ -32,7 +32,9 @@ def wait_until(condition, what, timeout=TIMEOUT, interval=0.03):
         if result:
             return result
         if time.monotonic() > deadline:
-            raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for {what() if callable(what) else what}")
+            raise WaitTimeout(
+                f"timed out after {timeout:.0f} s waiting for {what() if callable(what) else what}"
+            )
         time.sleep(interval)
 
 
@@ -59,7 +61,9 @@ class Image:
 
     def region(self, x, y, w, h):
         """The pixels of a rectangle, row by row, for comparing two screenshots."""
-        return b"".join(self._rgb[3 * (row * self.width + x) : 3 * (row * self.width + x + w)] for row in range(y, y + h))
+        return b"".join(
+            self._rgb[3 * (row * self.width + x) : 3 * (row * self.width + x + w)] for row in range(y, y + h)
+        )
 
     def pixels(self, x, y, w, h):
         for row in range(y, y + h):
@@ -75,7 +79,12 @@ class Rect:
         return f"Rect({self.x}, {self.y}, {self.w}, {self.h})"
 
     def __eq__(self, other):
-        return isinstance(other, Rect) and (self.x, self.y, self.w, self.h) == (other.x, other.y, other.w, other.h)
+        return isinstance(other, Rect) and (self.x, self.y, self.w, self.h) == (
+            other.x,
+            other.y,
+            other.w,
+            other.h,
+        )
 
     @property
     def right(self):
@@ -138,13 +147,21 @@ class Session(XSession):
     asked for. Use as a context manager."""
 
     def __init__(self, session_bus=False):
-        super().__init__(SCREEN_WIDTH, SCREEN_HEIGHT, window_manager=True, session_bus=session_bus, prefix="citygrid-e2e-")
+        super().__init__(
+            SCREEN_WIDTH, SCREEN_HEIGHT, window_manager=True, session_bus=session_bus, prefix="citygrid-e2e-"
+        )
 
     def xdotool(self, *args, check=True):
         return self.tool("xdotool", *args, check=check)
 
     def screenshot(self):
-        done = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=TIMEOUT, check=True)
+        done = subprocess.run(
+            ["import", "-window", "root", "-depth", "8", "ppm:-"],
+            env=self.env,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=True,
+        )
         return Image.from_ppm(done.stdout)
 
     def save_screenshot(self, path, x, y, w, h):
@@ -153,7 +170,16 @@ class Session(XSession):
     def windows(self, pid, name):
         """Visible windows of a process whose title is exactly name."""
         # --all: by default xdotool takes a window that matches any one of the conditions
-        out = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^" + re.escape(name) + "$", check=False)
+        out = self.xdotool(
+            "search",
+            "--all",
+            "--onlyvisible",
+            "--pid",
+            str(pid),
+            "--name",
+            "^" + re.escape(name) + "$",
+            check=False,
+        )
         return [int(w) for w in out.split()]
 
     def wait_window(self, pid, name, timeout=TIMEOUT):
@@ -223,7 +249,9 @@ class Session(XSession):
         for quiet seconds: from then on its place and size can be measured."""
         with xproto.Connection(self.display) as connection:
             if connection.wait_placed(window, quiet, timeout) is None:
-                raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for window {window:#x} to be placed")
+                raise WaitTimeout(
+                    f"timed out after {timeout:.0f} s waiting for window {window:#x} to be placed"
+                )
 
 
 class Program(Started):
@@ -239,7 +267,13 @@ class Program(Started):
 
     def start(self):
         with open(self._stderr_path, "wb") as err:
-            self.process = subprocess.Popen([self.executable], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, env=self.session.env)
+            self.process = subprocess.Popen(
+                [self.executable],
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=err,
+                env=self.session.env,
+            )
         self.window = self.session.wait_window(self.process.pid, "Form1")
         # every click and every look at the window is in its client coordinates
         self.session.wait_placed(self.window)
@@ -273,7 +307,11 @@ class Program(Started):
 
     def wait_ready(self):
         """Shown, active and painted: the state in which a person starts to type."""
-        wait_until(lambda: self.session.active_window() == self.window and self.session.focus_window() == self.window, "the window to be active with the keyboard focus")
+        wait_until(
+            lambda: self.session.active_window() == self.window
+            and self.session.focus_window() == self.window,
+            "the window to be active with the keyboard focus",
+        )
         return self
 
     # Input, as a person gives it: through the X server to whatever lies under the pointer or has

@@ -41,9 +41,16 @@ class Cities(FormCase):
         # the label covers exactly its cell: the form's colour up to the cell's corners, while the
         # lines around it and the cells beside it keep the grid's look
         for x, y in [(0, 0), (63, 0), (0, 23), (63, 23)]:
-            self.assertEqual(view.pixel(cell(1, 2).x + x, cell(1, 2).y + y), colours[0], f"label corner {x}, {y}")
+            self.assertEqual(
+                view.pixel(cell(1, 2).x + x, cell(1, 2).y + y), colours[0], f"label corner {x}, {y}"
+            )
         around = cell(1, 2).inset(-1)
-        for line in [Rect(around.x, around.y, around.w, 1), Rect(around.x, around.bottom - 1, around.w, 1), Rect(around.x, around.y, 1, around.h), Rect(around.right - 1, around.y, 1, around.h)]:
+        for line in [
+            Rect(around.x, around.y, around.w, 1),
+            Rect(around.x, around.bottom - 1, around.w, 1),
+            Rect(around.x, around.y, 1, around.h),
+            Rect(around.right - 1, around.y, 1, around.h),
+        ]:
             self.assertEqual(view.region(line), before.region(line), f"the grid line at {line} changed")
         for col, row in [(1, 3), (2, 1), (2, 3), (3, 2)]:
             self.assertTrue(form.empty_cell(view, cell(col, row), colours), f"cell ({col}, {row}) changed")
@@ -68,8 +75,12 @@ class Cities(FormCase):
         # centred on the screen, text and no icon; where the box asked to be tells a misplaced box
         # that the window manager put where it liked from one put there by the program
         hints = " ".join(self.session.tool("xprop", "-id", str(box), "WM_NORMAL_HINTS").split())
-        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30, f"box at {x}, {y}; its size hints: {hints}")
-        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30, f"box at {x}, {y}; its size hints: {hints}")
+        self.assertLessEqual(
+            abs(x + w // 2 - screen.width // 2), 30, f"box at {x}, {y}; its size hints: {hints}"
+        )
+        self.assertLessEqual(
+            abs(y + h // 2 - screen.height // 2), 30, f"box at {x}, {y}; its size hints: {hints}"
+        )
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
         self.assertTrue(any(is_dark(rgb) for rgb in box_pixels), "the box shows no text")
         self.assertFalse(any(is_red(rgb) for rgb in box_pixels), "the city's box shows an icon")
@@ -87,7 +98,10 @@ class Cities(FormCase):
         # a click into Row_Num and a key: neither reaches the form
         form.program.click(*ROW_NUM.center())
         form.program.type("9")
-        wait_until(lambda: self.session.active_window() == box and self.session.focus_window() == box, "the box to keep the focus")
+        wait_until(
+            lambda: self.session.active_window() == box and self.session.focus_window() == box,
+            "the box to keep the focus",
+        )
         # the box closes by its window's close too; the window manager asks, whatever has the focus
         self.session.request_close(box)
         form.wait_closed(box)
@@ -110,10 +124,15 @@ class Cities(FormCase):
                 form.program.click(*ADD_CITY.center())
                 box = form.wait_box(TITLE)
                 (x, y, w, h), screen = form.painted_box(box)
-                self.assertGreater(sum(1 for _, _, rgb in screen.pixels(x, y, w, h) if is_red(rgb)), 20, "no error icon")
+                self.assertGreater(
+                    sum(1 for _, _, rgb in screen.pixels(x, y, w, h) if is_red(rgb)), 20, "no error icon"
+                )
                 form.program.key("Escape")
                 form.wait_closed(box)
-                wait_until(lambda: all(form.view().region(r) == before.region(r) for r in unchanged), f"the window to look as before row '{row}'")
+                wait_until(
+                    lambda: all(form.view().region(r) == before.region(r) for r in unchanged),
+                    f"the window to look as before row '{row}'",
+                )
         self.assertIsNone(form.program.process.poll())
 
     def test_the_title_comes_from_the_executables_name(self):

@@ -70,7 +70,9 @@ class NoDisplay(unittest.TestCase):
     def test_without_a_display_it_says_so_and_exits_with_code_1(self):
         with tempfile.TemporaryDirectory() as home:
             env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
-            done = subprocess.run([executable()], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+            done = subprocess.run(
+                [executable()], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT
+            )
         stderr = done.stderr.decode(errors="replace")
         self.assertEqual(done.returncode, 1, stderr)
         self.assertIn("display", stderr.lower())

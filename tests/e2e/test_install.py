@@ -17,7 +17,9 @@ ICON_SVG = "share/icons/hicolor/scalable/apps/citygrid.svg"
 
 
 def run(*argv, cwd=None):
-    done = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    done = subprocess.run(
+        argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120
+    )
     if done.returncode != 0:
         raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")
     return done.stdout
@@ -51,7 +53,10 @@ class Installed(FormCase):
         desktop = os.path.join(prefix, DESKTOP)
         self.assertEqual(run("desktop-file-validate", desktop).strip(), "")
         entry = desktop_entry(desktop)
-        self.assertEqual((entry["Type"], entry["Exec"], entry["Icon"], entry["Categories"]), ("Application", "citygrid", "citygrid", "Utility;"))
+        self.assertEqual(
+            (entry["Type"], entry["Exec"], entry["Icon"], entry["Categories"]),
+            ("Application", "citygrid", "citygrid", "Utility;"),
+        )
         self.assertEqual(entry["StartupWMClass"], TITLE)
         self.assertEqual(png_size(os.path.join(prefix, ICON_32)), (32, 32))
         self.assertTrue(ElementTree.parse(os.path.join(prefix, ICON_SVG)).getroot().tag.endswith("svg"))
@@ -69,16 +74,33 @@ class Installed(FormCase):
         self.assert_starts_and_closes(os.path.join(prefix, "bin/citygrid"))
 
     def test_debian_package(self):
-        run("cpack", "-G", "DEB", "-B", self.scratch, "--config", os.path.join(build_dir(), "CPackConfig.cmake"))
+        run(
+            "cpack",
+            "-G",
+            "DEB",
+            "-B",
+            self.scratch,
+            "--config",
+            os.path.join(build_dir(), "CPackConfig.cmake"),
+        )
         packages = glob.glob(os.path.join(self.scratch, "*.deb"))
         self.assertEqual(len(packages), 1, packages)
         fields = run("dpkg-deb", "--field", packages[0], "Package", "Maintainer", "Description", "Depends")
-        info = dict(line.split(": ", 1) for line in fields.splitlines() if ": " in line and not line.startswith(" "))
+        info = dict(
+            line.split(": ", 1) for line in fields.splitlines() if ": " in line and not line.startswith(" ")
+        )
         self.assertEqual(info["Package"], "citygrid")
         self.assertTrue(info["Maintainer"].strip())
         self.assertTrue(info["Description"].strip())
         depends = {d.split()[0] for d in info["Depends"].replace("|", ",").split(",")}
-        for library in ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-dejavu-core"]:
+        for library in [
+            "libc6",
+            "libstdc++6",
+            "libqt6core6",
+            "libqt6gui6",
+            "libqt6widgets6",
+            "fonts-dejavu-core",
+        ]:
             self.assertIn(library, depends)
         root = os.path.join(self.scratch, "root")
         run("dpkg-deb", "-x", packages[0], root)

@@ -42,7 +42,9 @@ class Scrolling(FormCase):
             wrong[0] = self.shows(form, colours, left_col, top_row)
             return wrong[0] is None
 
-        wait_until(right, lambda: f"the grid scrolled to column {left_col}, row {top_row}; last seen: {wrong[0]}")
+        wait_until(
+            right, lambda: f"the grid scrolled to column {left_col}, row {top_row}; last seen: {wrong[0]}"
+        )
 
     def test_labels_follow_their_rows_and_hide_out_of_view(self):
         form = self.start()
@@ -50,7 +52,10 @@ class Scrolling(FormCase):
         colours = form.colours(view)
         bars = ScrollBars(view, colours[1])
         self.assertTrue(bars.present())
-        bar_strips = [Rect(GRID_CLIENT.x, GRID_CLIENT.bottom - bars.horizontal, GRID_CLIENT.w, bars.horizontal), Rect(GRID_CLIENT.right - bars.vertical, GRID_CLIENT.y, bars.vertical, GRID_CLIENT.h)]
+        bar_strips = [
+            Rect(GRID_CLIENT.x, GRID_CLIENT.bottom - bars.horizontal, GRID_CLIENT.w, bars.horizontal),
+            Rect(GRID_CLIENT.right - bars.vertical, GRID_CLIENT.y, bars.vertical, GRID_CLIENT.h),
+        ]
         for row, name in CITIES.items():
             form.add_city(str(row), name)
         # row 4 is out of view: its label shows nowhere, not even over the scroll bar

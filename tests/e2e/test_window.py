@@ -31,7 +31,9 @@ class WindowOpens(FormCase):
         form = self.start()
         inner = ROW_NUM.inset(3)
         # the whole text selected: highlight across the box's text, none in the other edit box
-        view = wait_until(lambda: (v := form.view()).count(inner, selected) > 50 and v, "Row_Num's text to show selected")
+        view = wait_until(
+            lambda: (v := form.view()).count(inner, selected) > 50 and v, "Row_Num's text to show selected"
+        )
         self.assertEqual(view.count(CITY_NAME.inset(3), selected), 0)
         highlight = [x for x, _, rgb in view.pixels(inner) if selected(rgb)]
         self.assertLess(min(highlight) - inner.x, 6, "the selection does not start at the text's start")
@@ -49,9 +51,15 @@ class WindowOpens(FormCase):
 
         # Tab, Tab, Tab: Add_City, the grid, then City_name, whose text is selected on the way in
         form.program.key("Tab", "Tab", "Tab")
-        wait_until(lambda: form.view().count(CITY_NAME.inset(3), selected) > 50, "City_name's text to show selected after three Tabs")
+        wait_until(
+            lambda: form.view().count(CITY_NAME.inset(3), selected) > 50,
+            "City_name's text to show selected after three Tabs",
+        )
         form.program.key("Tab")
-        view = wait_until(lambda: (v := form.view()).count(inner, selected) > 0 and v, "Row_Num to take the focus back with its text selected")
+        view = wait_until(
+            lambda: (v := form.view()).count(inner, selected) > 0 and v,
+            "Row_Num to take the focus back with its text selected",
+        )
         self.assertEqual(view.count(CITY_NAME.inset(3), selected), 0)
 
     def test_grid_shows_headings_white_cells_and_both_scroll_bars(self):
@@ -61,7 +69,9 @@ class WindowOpens(FormCase):
         self.assertNotEqual(form_colour, cell_colour)
         # inside the raised edges the fixed cells are in the form's colour, the others in the cells'
         for col, row in [(0, 0), (1, 0), (3, 0), (0, 1), (0, 3)]:
-            self.assertEqual(view.colours(cell(col, row).inset(3)), {form_colour}, f"fixed cell ({col}, {row})")
+            self.assertEqual(
+                view.colours(cell(col, row).inset(3)), {form_colour}, f"fixed cell ({col}, {row})"
+            )
         for col, row in [(2, 1), (3, 2), (1, 3), (3, 3)]:
             self.assertEqual(view.colours(cell(col, row).inset(3)), {cell_colour}, f"cell ({col}, {row})")
         # the current cell, which is the selection, is (1, 1), drawn in the selection's colour

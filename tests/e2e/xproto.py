@@ -99,7 +99,9 @@ class Connection:
 
     def atom(self, name):
         raw = name.encode()
-        reply = self._reply(self._request(16, 0, struct.pack("<HH", len(raw), 0) + raw + b"\0" * _pad4(len(raw))))
+        reply = self._reply(
+            self._request(16, 0, struct.pack("<HH", len(raw), 0) + raw + b"\0" * _pad4(len(raw)))
+        )
         return struct.unpack_from("<I", reply, 8)[0]
 
     def select_input(self, window, mask):

@@ -39,7 +39,9 @@ def read_line(fd, process, what, timeout=START_TIMEOUT):
         chunk = os.read(fd, 256)
         if not chunk:
             code = process.poll()
-            raise RuntimeError(f"{what} ended before it reported" + (f" (exit code {code})" if code is not None else ""))
+            raise RuntimeError(
+                f"{what} ended before it reported" + (f" (exit code {code})" if code is not None else "")
+            )
         data += chunk
     return data.decode().strip()
 
@@ -63,7 +65,17 @@ def start_reporting(popen, argv, what, timeout=START_TIMEOUT, **kwargs):
 def start_xvfb(width, height, popen=subprocess.Popen, extra_args=(), **kwargs):
     """Xvfb on a free display, with one screen of width x height at 24 bits; returns the process and
     the display's name. Xvfb reports the display once it accepts connections."""
-    argv = ["Xvfb", "-displayfd", "{fd}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"]
+    argv = [
+        "Xvfb",
+        "-displayfd",
+        "{fd}",
+        "-screen",
+        "0",
+        f"{width}x{height}x24",
+        "-nolisten",
+        "tcp",
+        "-noreset",
+    ]
     process, number = start_reporting(popen, argv + list(extra_args), "Xvfb", **kwargs)
     return process, ":" + number
 
@@ -89,7 +101,9 @@ class XSession(Started):
     is what a desktop session gives a program, and nothing of the shell that runs the tests. Use as
     a context manager."""
 
-    def __init__(self, width, height, window_manager=True, session_bus=False, extra_args=(), prefix="citygrid-x-"):
+    def __init__(
+        self, width, height, window_manager=True, session_bus=False, extra_args=(), prefix="citygrid-x-"
+    ):
         self.width, self.height = width, height
         self.window_manager, self.session_bus, self.extra_args = window_manager, session_bus, extra_args
         self.tmp = tempfile.mkdtemp(prefix=prefix)
@@ -116,7 +130,14 @@ class XSession(Started):
         if self.session_bus:
             # without a bus of its own, libdbus would fork dbus-launch from the program
             bus = f"unix:path={os.path.join(runtime, 'bus')}"
-            argv = ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={bus}", "--print-address={fd}"]
+            argv = [
+                "dbus-daemon",
+                "--session",
+                "--nofork",
+                "--nopidfile",
+                f"--address={bus}",
+                "--print-address={fd}",
+            ]
             _, address = start_reporting(self._popen("dbus"), argv, "the session bus", env=self.env)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         if self.window_manager:
@@ -167,7 +188,11 @@ class XSession(Started):
 
     def tool(self, *argv, check=True, timeout=START_TIMEOUT):
         """Runs one of the X tools against this display and returns its standard output."""
-        done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        done = subprocess.run(
+            argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout
+        )
         if check and done.returncode != 0:
-            raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+            raise RuntimeError(
+                f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}"
+            )
         return done.stdout.decode(errors="replace")

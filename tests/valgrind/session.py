@@ -84,8 +84,14 @@ class Session:
 
     # Input at form client coordinates.
     def click(self, point, button=1):
-        self.x.tool("xdotool", "mousemove", str(self.origin[0] + point[0]), str(self.origin[1] + point[1]),
-                    "click", str(button))
+        self.x.tool(
+            "xdotool",
+            "mousemove",
+            str(self.origin[0] + point[0]),
+            str(self.origin[1] + point[1]),
+            "click",
+            str(button),
+        )
 
     def keys(self, *keys):
         self.x.tool("xdotool", "key", "--delay", "5", *keys)
@@ -112,11 +118,17 @@ class Session:
         """Waits for the box that the last action opens, closes it with Enter, waits until it is gone and
         the form is active again."""
         before = set(self.visible_windows(BOX_TITLE))
-        box = wait_until(lambda: [w for w in self.visible_windows(BOX_TITLE) if w not in before] or
-                         self.visible_windows(BOX_TITLE), what, BOX_TIMEOUT)[0]
+        box = wait_until(
+            lambda: [w for w in self.visible_windows(BOX_TITLE) if w not in before]
+            or self.visible_windows(BOX_TITLE),
+            what,
+            BOX_TIMEOUT,
+        )[0]
         self.activate(box)
         self.keys("Return")
-        wait_until(lambda: box not in self.visible_windows(BOX_TITLE), f"the box of {what} to close", BOX_TIMEOUT)
+        wait_until(
+            lambda: box not in self.visible_windows(BOX_TITLE), f"the box of {what} to close", BOX_TIMEOUT
+        )
         self.activate(self.form)
         self.boxes += 1
 
@@ -150,10 +162,22 @@ def run(exe, layout_path, work):
     log = os.path.join(work, "memcheck.log")
     with Display() as display:
         env = dict(display.env, QT_QPA_PLATFORM="xcb")
-        program = display.spawn([os.environ.get("CITYGRID_VALGRIND", "valgrind"), "--tool=memcheck", "--leak-check=full",
-                                 "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
-                                 f"--error-exitcode={VALGRIND_FAILED}", "--num-callers=40", f"--log-file={log}",
-                                 f"--suppressions={SUPPRESSIONS}", exe], "citygrid", env=env)
+        program = display.spawn(
+            [
+                os.environ.get("CITYGRID_VALGRIND", "valgrind"),
+                "--tool=memcheck",
+                "--leak-check=full",
+                "--show-leak-kinds=definite,indirect",
+                "--errors-for-leak-kinds=definite,indirect",
+                f"--error-exitcode={VALGRIND_FAILED}",
+                "--num-callers=40",
+                f"--log-file={log}",
+                f"--suppressions={SUPPRESSIONS}",
+                exe,
+            ],
+            "citygrid",
+            env=env,
+        )
         session = Session(display, layout)
         began = time.monotonic()
         session.start()
@@ -183,11 +207,15 @@ def run(exe, layout_path, work):
             code = program.wait(EXIT_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise SessionError("the program did not end after Alt+F4")
-        print(f"session: the program ended with code {code} after {time.monotonic() - began:.0f} s", flush=True)
+        print(
+            f"session: the program ended with code {code} after {time.monotonic() - began:.0f} s", flush=True
+        )
 
     with open(log, encoding="utf-8", errors="replace") as f:
         report = f.read()
-    summary = [line for line in report.splitlines() if re.search(r"(definitely|indirectly) lost|ERROR SUMMARY", line)]
+    summary = [
+        line for line in report.splitlines() if re.search(r"(definitely|indirectly) lost|ERROR SUMMARY", line)
+    ]
     print(f"session: 100 additions ({failed} failed), {clicked} label clicks, {session.boxes} boxes closed")
     print("\n".join(summary))
     if code != 0:
