@@ -229,7 +229,7 @@ private:
 
         const QFont font = label_->font();
         const qreal hardWidth = qMax(1, available.width() - frame.width() - chrome.width());
-        const qreal softWidth = qMin<qreal>(available.width() / 2, hardWidth);
+        const qreal softWidth = qMin<qreal>(available.width() / 2.0, hardWidth);
         const int lineHeight = qMax(1, int(std::ceil(QFontMetricsF(font).lineSpacing())));
         const int maxLines = (available.height() - frame.height() - chrome.height()) / lineHeight;
         label_->setText(Arrange(text_, font, softWidth, hardWidth, maxLines));
@@ -247,6 +247,10 @@ private:
         corner.setX(qBound(available.left(), corner.x(), available.right() - outer.width() + 1));
         corner.setY(qBound(available.top(), corner.y(), available.bottom() - outer.height() + 1));
         move(corner);
+        // Said to the window itself as well: a move that finds the widget already there does not
+        // reach the window system, whose window manager then places the box by its own rules.
+        if (QWindow* window = windowHandle())
+            window->setFramePosition(corner);
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
         fitting_ = false;
     }

@@ -92,6 +92,9 @@ class ScrollBars:
 class Form:
     """The running program's main window."""
 
+    # device pixels to a logical one: the window is scaled as a whole under QT_SCALE_FACTOR
+    scale = 1
+
     def __init__(self, program):
         self.program = program
         self.session = program.session
@@ -103,7 +106,9 @@ class Form:
         """The form's colour (its empty top-left corner) and the scrolling cells' colour (column 3,
         where no city ever goes)."""
         view = view or self.view()
-        return view.pixel(10, 10), view.pixel(*cell(3, 1).center())
+        x, y = cell(3, 1).center()
+        s = self.scale
+        return view.pixel(round(10 * s), round(10 * s)), view.pixel(round(x * s), round(y * s))
 
     # What a person does.
 
@@ -157,10 +162,12 @@ class Form:
         def painted():
             view = self.view()
             form_colour, cell_colour = self.colours(view)
+            inside = ROW_NUM.inset(3)
+            if self.scale != 1:
+                s = self.scale
+                inside = Rect(round(inside.x * s), round(inside.y * s), int(inside.w * s), int(inside.h * s))
             return (
-                form_colour != (0, 0, 0)
-                and cell_colour != form_colour
-                and view.count(ROW_NUM.inset(3), selected) > 50
+                form_colour != (0, 0, 0) and cell_colour != form_colour and view.count(inside, selected) > 50
             )
 
         wait_until(painted, "the window to be painted")
@@ -208,11 +215,11 @@ class FormCase(unittest.TestCase):
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(cls.screen))
 
-    def start(self, executable_path=None, args=(), env=None):
+    def start(self, executable_path=None, args=(), env=None, make_form=None):
         program = self.enterContext(Program(self.session, executable_path or executable(), args, env))
         self.addCleanup(self._report_stderr, program)
         program.wait_ready()
-        form = Form(program)
+        form = (make_form or Form)(program)
         form.wait_painted()
         return form
 

@@ -190,7 +190,10 @@ class Session(XSession):
         return int(match.group(1), 16) if match else None
 
     def focus_window(self):
-        return int(self.xdotool("getwindowfocus").strip())
+        """The window with the keyboard focus; None while the focus is on no window of its own (X
+        reports PointerRoot, which xdotool refuses, for a moment when a focused window goes away)."""
+        out = self.xdotool("getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
 
     def prop(self, window, name):
         """The text after "=" of one property, as xprop prints it; None when the window lacks it."""

@@ -75,8 +75,10 @@ class Scaling(FormCase):
     def test_each_label_covers_its_cells_inside_exactly(self):
         for scale in SCALES:
             with self.subTest(scale=scale):
-                program = self.start(env={"QT_SCALE_FACTOR": str(scale)}).program
-                form = ScaledForm(program, scale)
+                form = self.start(
+                    env={"QT_SCALE_FACTOR": str(scale)}, make_form=lambda program: ScaledForm(program, scale)
+                )
+                program = form.program
                 _, _, width, height = self.session.geometry(program.window)
                 # the logical client area, scaled
                 self.assertLessEqual(abs(width - 979 * scale), 3 * scale + 12, (width, height))

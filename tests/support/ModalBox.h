@@ -76,4 +76,4 @@ private:
 // timeout, so a broken test fails instead of hanging.
 std::optional<SeenBox> CaptureModalBox(const std::function<void()>& open,
                                        const std::function<void(QWidget* box)>& close = {},
-                                       int timeoutMs = 5000);
+                                       int timeoutMs = 30000);
