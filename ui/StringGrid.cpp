@@ -1370,16 +1370,11 @@ void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
     } else if (name == u"TabStop") {
         SetTabStop(BoolValue(name, value));
     } else if (name == u"Font") {
-        const char* expected = "an object with a Name text and a whole-number Height";
-        const QJsonObject object = value.toObject();
-        if (!value.isObject() || !object.value(u"Name").isString())
-            ThrowBadValue(name, expected);
-        const QJsonValue height = object.value(u"Height");
-        const double pixels = height.toDouble(0.5);
-        if (!height.isDouble() || pixels != static_cast<double>(static_cast<int>(pixels)) ||
-            std::abs(pixels) > MaxCellExtent)
-            ThrowBadValue(name, expected);
-        SetFont(TFont{object.value(u"Name").toString(), static_cast<int>(pixels)});
+        const TFont font = FontValue(name, value);
+        // A text taller than a cell can be does not fit any row.
+        if (std::abs(font.Height) > MaxCellExtent)
+            ThrowBadValue(name, "an object with a Name text and a whole-number Height");
+        SetFont(font);
     } else {
         TControl::SetProperty(name, value);
     }
