@@ -280,10 +280,9 @@ class BlockedWindowRecall : public QAbstractNativeEventFilter {
 public:
     explicit BlockedWindowRecall(QWidget* box)
         : box_(box) {
-        const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection())
+        connection_ = X11Connection();
+        if (!connection_)
             return;
-        connection_ = x11->connection();
         // Qt takes the mouse through the X Input extension: its presses come as that extension's
         // generic events.
         const xcb_query_extension_cookie_t cookie = xcb_query_extension(connection_, 15, "XInputExtension");
@@ -292,8 +291,8 @@ public:
                 inputExtension_ = reply->major_opcode;
             std::free(reply);
         }
-        protocols_ = InternAtom("WM_PROTOCOLS");
-        deleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+        protocols_ = X11Atom(connection_, "WM_PROTOCOLS");
+        deleteWindow_ = X11Atom(connection_, "WM_DELETE_WINDOW");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
@@ -346,15 +345,6 @@ public:
     }
 
 private:
-    xcb_atom_t InternAtom(const char* name) const {
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
     // One of the program's other top-level windows, which the open box blocks.
     bool IsBlocked(xcb_window_t window) const {
         const QWindow* own = box_->windowHandle();

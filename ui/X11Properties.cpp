@@ -10,14 +10,12 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
-namespace {
-
-xcb_connection_t* Connection() {
+xcb_connection_t* X11Connection() {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -25,6 +23,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     std::free(reply);
     return atom;
 }
+
+namespace {
 
 void SetText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
              const QByteArray& text) {
@@ -40,29 +40,30 @@ void SetIcccmText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t 
                   const QString& text) {
     const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
     SetText(connection, window, property,
-            latin1 ? xcb_atom_t(XCB_ATOM_STRING) : Atom(connection, "UTF8_STRING"),
+            latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom(connection, "UTF8_STRING"),
             latin1 ? text.toLatin1() : text.toUtf8());
 }
 
 } // namespace
 
 void SetX11IconName(QWidget* window, const QString& name) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     SetIcccmText(connection, id, XCB_ATOM_WM_ICON_NAME, name);
-    SetText(connection, id, Atom(connection, "_NET_WM_ICON_NAME"), Atom(connection, "UTF8_STRING"),
+    SetText(connection, id, X11Atom(connection, "_NET_WM_ICON_NAME"), X11Atom(connection, "UTF8_STRING"),
             name.toUtf8());
     xcb_flush(connection);
 }
 
 void SetX11EmptyCaption(QWidget* window) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || !window)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     SetText(connection, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, QByteArray());
-    SetText(connection, id, Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"), QByteArray());
+    SetText(connection, id, X11Atom(connection, "_NET_WM_NAME"), X11Atom(connection, "UTF8_STRING"),
+            QByteArray());
     xcb_flush(connection);
 }

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QWidget;
+struct xcb_connection_t;
 
 // What Qt does not say to an X11 window manager, said directly on the window's own X window. Each
 // makes the window's native window first; on any other platform each does nothing.
@@ -13,3 +16,10 @@ void SetX11IconName(QWidget* window, const QString& name);
 // An empty caption (WM_NAME and _NET_WM_NAME), where Qt would put the application's name in place
 // of an empty window title.
 void SetX11EmptyCaption(QWidget* window);
+
+// The display's connection, or null on any other platform.
+xcb_connection_t* X11Connection();
+
+// The atom of name on connection, made where the server had none; XCB_ATOM_NONE (0) if the server
+// does not answer.
+std::uint32_t X11Atom(xcb_connection_t* connection, const char* name);
