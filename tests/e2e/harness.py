@@ -132,6 +132,16 @@ class View:
         return Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
+def has_socket(pid):
+    """Whether the process holds a socket: its connection to the X server, the first it opens."""
+    try:
+        return any(
+            os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:") for fd in os.listdir(f"/proc/{pid}/fd")
+        )
+    except OSError:
+        return False
+
+
 def is_dark(rgb):
     """A text pixel: black text, also where anti-aliasing greys it."""
     return sum(rgb) < 3 * 110

@@ -3,13 +3,12 @@ while one of its boxes is open, and while the program is still starting. Each ti
 must end with exit code 1 and a line on standard error that says why, never by a signal."""
 
 import contextlib
-import os
 import signal
 import subprocess
 import unittest
 
 from form import ADD_CITY, ROW_NUM, TITLE, Form, cell, executable
-from harness import TIMEOUT, Program, Session, wait_until
+from harness import TIMEOUT, Program, Session, has_socket, wait_until
 
 # Each state is brought about in a session of its own, whose server then dies; what a state starts
 # is ended with the stack if the case fails on the way.
@@ -39,16 +38,6 @@ def city_box_open(session, stack):
     form.program.click(*cell(1, 2).center())
     form.wait_box(TITLE)
     return form.program.process, form.program.stderr
-
-
-def has_socket(pid):
-    """Whether the process holds a socket: its connection to the X server, the first it opens."""
-    try:
-        return any(
-            os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:") for fd in os.listdir(f"/proc/{pid}/fd")
-        )
-    except OSError:
-        return False
 
 
 def still_starting(session, stack):

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 from form import ADD_CITY, ROW_NUM, TITLE, FormCase, executable
-from harness import TIMEOUT
+from harness import TIMEOUT, Session, has_socket, wait_until
 
 
 def click_close_button(form):
@@ -64,6 +64,28 @@ class Closing(FormCase):
         form.wait_box(TITLE)
         form.program.process.send_signal(signal.SIGTERM)
         self.assert_ended_normally(form)
+
+
+class SignalWhileStarting(unittest.TestCase):
+    def test_a_signal_while_the_program_is_still_starting_ends_it_with_code_0(self):
+        for number in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
+            with self.subTest(signal=number.name), Session() as session:
+                # A stopped server takes the connection into its backlog but never answers it: the
+                # program waits in the middle of its start, with no window yet.
+                session.server.send_signal(signal.SIGSTOP)
+                process = session.spawn([executable()], "starting")
+                wait_until(
+                    lambda: has_socket(process.pid) or process.poll() is not None,
+                    "the program to connect to the X server",
+                )
+                self.assertIsNone(process.poll(), session.log("starting"))
+                process.send_signal(number)
+                try:
+                    code = process.wait(TIMEOUT)
+                finally:
+                    session.server.send_signal(signal.SIGCONT)
+                self.assertEqual(code, 0, f"exit code {code} (a negative one is a signal)")
+                self.assertEqual(session.log("starting").strip(), "")
 
 
 class NoDisplay(unittest.TestCase):
