@@ -151,6 +151,21 @@ public:
             SetX11EmptyCaption(this);
     }
 
+    // Sized and placed before the window system first sees the box: left unplaced, the dialog would
+    // centre itself by a size it does not have yet, and the window manager could take that place
+    // before the show event moves the box.
+    void setVisible(bool visible) override {
+        if (visible && !isVisible()) {
+            ensurePolished();
+            Fit(true);
+            // QMessageBox sizes itself by its label as it shows, by its own limits; an empty label
+            // keeps that small until the show event fits the box again.
+            if (label_)
+                label_->clear();
+        }
+        QMessageBox::setVisible(visible);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
@@ -212,8 +227,8 @@ private:
         return QGuiApplication::primaryScreen();
     }
 
-    void Fit() {
-        if (!isVisible() || fitting_ || !label_ || !layout())
+    void Fit(bool beforeShow = false) {
+        if ((!isVisible() && !beforeShow) || fitting_ || !label_ || !layout())
             return;
         fitting_ = true;
         QScreen* screen = TargetScreen();
