@@ -1,6 +1,7 @@
 """How the program ends: every way of closing its window, the signals of a session's end, and a
 start without a display."""
 
+import os
 import signal
 import subprocess
 import tempfile
@@ -86,6 +87,27 @@ class SignalWhileStarting(unittest.TestCase):
                     session.server.send_signal(signal.SIGCONT)
                 self.assertEqual(code, 0, f"exit code {code} (a negative one is a signal)")
                 self.assertEqual(session.log("starting").strip(), "")
+
+
+class StartupFailure(unittest.TestCase):
+    def test_the_report_of_a_layout_that_is_no_json_ends_its_message_with_a_full_stop(self):
+        broken = os.path.join(os.environ["CITYGRID_BUILD_DIR"], "tests", "citygrid_unreadable")
+        with Session() as session:
+            process = session.spawn([broken], "unreadable")
+            try:
+                box = session.wait_window(process.pid, "Application Error")
+                session.wait_placed(box)
+                self.assertIn(
+                    "The layout :/forms/Unit1.json of TForm1: it is no JSON document "
+                    "(unterminated array at offset 33).\n",
+                    session.log("unreadable"),
+                )
+                self.assertEqual(session.windows(process.pid, "Form1"), [])
+                session.request_close(box)
+                self.assertEqual(process.wait(TIMEOUT), 1, session.log("unreadable"))
+            finally:
+                if process.poll() is None:
+                    process.kill()
 
 
 class NoDisplay(unittest.TestCase):
