@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -170,6 +171,9 @@ protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         Fit();
+        // Once more when the window system has the box: a window made before it had a place of its
+        // own can be mapped where it was made, and only a place given to the mapped window moves it.
+        QTimer::singleShot(0, this, [this] { Fit(); });
     }
 
     bool event(QEvent* event) override {
