@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -131,8 +130,10 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
 // text grow the box past the screen's bottom.
 class MessageBox : public QMessageBox {
 public:
+    // A box belongs to the window it blocks: transient for it, the window manager keeps it above
+    // that window and treats it as its dialog, offering neither minimise nor maximise.
     MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon)
-        : QMessageBox(icon, caption, QString(), QMessageBox::Ok)
+        : QMessageBox(icon, caption, QString(), QMessageBox::Ok, OwnerWindow())
         , text_(text) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
@@ -141,20 +142,10 @@ public:
         // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
         if (label_)
             label_->setAccessibleName(text_);
-        // A box belongs to the window it blocks: transient for it, the window manager keeps it above
-        // that window and treats it as its dialog, offering neither minimise nor maximise.
-        if (QWidget* owner = OwnerWindow()) {
-            create();
-            windowHandle()->setTransientParent(owner->windowHandle());
-        }
-        // An empty title is an empty caption, not the application's name as Qt would have it.
-        if (windowTitle().isEmpty())
-            SetX11EmptyCaption(this);
     }
 
-    // Sized and placed before the window system first sees the box: left unplaced, the dialog would
-    // centre itself by a size it does not have yet, and the window manager could take that place
-    // before the show event moves the box.
+    // Sized and placed before the box has a window of its own, so that the window is made where the
+    // box stands: left unplaced, the dialog would centre itself by a size it does not have yet.
     void setVisible(bool visible) override {
         if (visible && !isVisible()) {
             ensurePolished();
@@ -168,12 +159,13 @@ public:
     }
 
 protected:
+    // The box has its window now, and the window system has not yet been asked to show it.
     void showEvent(QShowEvent* event) override {
+        // An empty title is an empty caption, not the application's name as Qt would have it.
+        if (windowTitle().isEmpty())
+            SetX11EmptyCaption(this);
         QMessageBox::showEvent(event);
         Fit();
-        // Once more when the window system has the box: a window made before it had a place of its
-        // own can be mapped where it was made, and only a place given to the mapped window moves it.
-        QTimer::singleShot(0, this, [this] { Fit(); });
     }
 
     bool event(QEvent* event) override {
@@ -266,10 +258,6 @@ private:
         corner.setX(qBound(available.left(), corner.x(), available.right() - outer.width() + 1));
         corner.setY(qBound(available.top(), corner.y(), available.bottom() - outer.height() + 1));
         move(corner);
-        // Said to the window itself as well: a move that finds the widget already there does not
-        // reach the window system, whose window manager then places the box by its own rules.
-        if (QWindow* window = windowHandle())
-            window->setFramePosition(corner);
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
         fitting_ = false;
     }
