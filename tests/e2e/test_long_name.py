@@ -75,7 +75,9 @@ class LongName(FormCase):
         wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
         copied = clipboard_text(self.session)
         self.assertEqual(len(copied), len(NAME))
-        self.assertTrue(copied == NAME, "the name came back changed")
+        changed = next((i for i, (a, b) in enumerate(zip(copied, NAME)) if a != b), None)
+        if changed is not None:
+            self.fail(f"the name came back changed at {changed}: {copied[changed:changed + 20]!r}")
         form.enter(ROW_NUM, str(ROW))
         program.click(*ADD_CITY.center())
         form.wait_city(ROW)
