@@ -357,3 +357,30 @@ class Program(Started):
     def view(self):
         """A screenshot, looked at in the form's client coordinates."""
         return View(self.session.screenshot(), *self.client_origin())
+
+
+def offer_clipboard(session, text):
+    """Puts text on the X clipboard as a program a person copied it from does: xclip owns the
+    clipboard and gives the text out as UTF-8 until another client takes the clipboard over, when it
+    ends. Returns once the clipboard offers the text; the xclip process, which the session ends with
+    the rest if it still runs."""
+    path = os.path.join(session.tmp, f"clipboard-{len(os.listdir(session.tmp))}.txt")
+    with open(path, "wb") as f:
+        f.write(text.encode())
+    # -quiet keeps xclip in the foreground, where its process id stays its own
+    owner = session.spawn(
+        ["xclip", "-quiet", "-selection", "clipboard", "-target", "UTF8_STRING", path], "xclip"
+    )
+    wait_until(
+        lambda: "UTF8_STRING" in clipboard_text(session, "TARGETS") or owner.poll() is not None,
+        "xclip to own the clipboard",
+    )
+    if owner.poll() is not None:
+        raise RuntimeError(f"xclip ended with code {owner.returncode}: {session.log('xclip')}")
+    return owner
+
+
+def clipboard_text(session, target="UTF8_STRING"):
+    """What the clipboard's owner gives for target, as text; empty when there is no owner or it has
+    nothing of that kind."""
+    return session.tool("xclip", "-out", "-selection", "clipboard", "-target", target, check=False)

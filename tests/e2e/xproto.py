@@ -8,6 +8,7 @@ import collections
 import select
 import socket
 import struct
+import threading
 import time
 
 _CLIENT_MESSAGE = 33
@@ -181,3 +182,140 @@ class Connection:
         body = struct.pack("<IIIBxxxII", window, wm_transient_for, window_type, 32, 1, owner)
         self._request(18, 0, body)  # ChangeProperty, Replace
         self.sync()
+
+
+_CREATE_NOTIFY, _DESTROY_NOTIFY, _UNMAP_NOTIFY, _GRAVITY_NOTIFY = 16, 17, 18, 24
+
+
+class WindowState:
+    """A window as the server had it just after one event: where it is in its parent, its size,
+    its X border and whether it is mapped."""
+
+    def __init__(self, event, parent, x, y, width, height, border, mapped):
+        self.event, self.parent = event, parent
+        self.x, self.y, self.width, self.height, self.border = x, y, width, height, border
+        self.mapped = mapped
+
+    def key(self):
+        return self.parent, self.x, self.y, self.width, self.height, self.border, self.mapped
+
+    def __repr__(self):
+        where = "on the root" if self.parent is None else f"in {self.parent:#x}"
+        shown = "mapped" if self.mapped else "unmapped"
+        size = f"{self.width}x{self.height}+{self.x}+{self.y} border {self.border}"
+        return f"{self.event}: {size} {where}, {shown}"
+
+
+class GeometryLog:
+    """Every place and size that the windows made from now on take, from the moment the server
+    makes them: the root's substructure is watched from the start, and each new window, with what
+    it holds, as soon as its making is reported, so that it stays watched wherever the window
+    manager puts it. A window that left the root before its own watch began may have changed
+    unseen; complete() tells those apart. Use as a context manager; the events are read on a
+    thread of its own, so that the server never waits for this end."""
+
+    def __init__(self, display):
+        self._connection = Connection(display)
+        self._root = self._connection.root
+        self._lock = threading.Lock()
+        self._stop = threading.Event()
+        self._states = collections.defaultdict(list)
+        self._current = {}
+        # the sequence number of the request that began each window's own watch
+        self._watched_from = {}
+        self._unseen = set()
+        self._thread = None
+
+    def __enter__(self):
+        self._connection.select_input(self._root, _SUBSTRUCTURE_NOTIFY)
+        # from the round trip on, the server reports every window made on the root
+        self._connection.sync()
+        self._thread = threading.Thread(target=self._read, name="geometry-log", daemon=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        self._connection.close()
+
+    def states(self, window):
+        """The window's states in the order the server reported them, the first the one it was
+        made with; empty for a window made before the log began."""
+        with self._lock:
+            return list(self._states.get(window, ()))
+
+    def complete(self, window):
+        """Whether every change of the window reached the log: it was made after the log began,
+        and whenever it left the root, its own watch or its new parent's was already in place."""
+        with self._lock:
+            return window in self._states and window not in self._unseen
+
+    def parents(self, window):
+        """The windows other than the root that held the window at some time: the window manager's
+        frames."""
+        return {s.parent for s in self.states(window) if s.parent is not None}
+
+    def _read(self):
+        while not self._stop.is_set():
+            try:
+                event = self._connection.next_event(0.05)
+            except XError:
+                # a window watched as it was made can be gone already when the watch arrives
+                continue
+            if event is not None:
+                with self._lock:
+                    self._take(event)
+
+    def _watched_at(self, window, sequence):
+        """Whether the window's own watch was in place when the server made an event: events carry
+        the number of the last request of this connection that the server had taken."""
+        since = self._watched_from.get(window)
+        return since is not None and (sequence - since) & 0xFFFF < 0x8000
+
+    def _record(self, window, event, **changes):
+        state = self._current.get(window)
+        if state is None:
+            return
+        state = WindowState(**dict(vars(state), **changes, event=event))
+        self._current[window] = state
+        history = self._states[window]
+        # an event comes once for each watched window it concerns: the window and its parent
+        if history[-1].event != event or history[-1].key() != state.key():
+            history.append(state)
+
+    def _take(self, event):
+        code = event[0] & 0x7F
+        sequence, watcher, window = struct.unpack_from("<HII", event, 2)
+        if code == _CREATE_NOTIFY:
+            x, y, width, height, border = struct.unpack_from("<hhHHH", event, 12)
+            if window in self._current:
+                return
+            parent = None if watcher == self._root else watcher
+            self._current[window] = WindowState("created", parent, x, y, width, height, border, False)
+            self._states[window].append(self._current[window])
+            self._connection.select_input(window, _STRUCTURE_NOTIFY | _SUBSTRUCTURE_NOTIFY)
+            self._watched_from[window] = self._connection._seq
+        elif code == _CONFIGURE_NOTIFY:
+            x, y, width, height, border = struct.unpack_from("<hhHHH", event, 16)
+            self._record(window, "configured", x=x, y=y, width=width, height=height, border=border)
+        elif code == _GRAVITY_NOTIFY:
+            x, y = struct.unpack_from("<hh", event, 12)
+            self._record(window, "moved with its parent", x=x, y=y)
+        elif code == _MAP_NOTIFY:
+            self._record(window, "mapped", mapped=True)
+        elif code == _UNMAP_NOTIFY:
+            self._record(window, "unmapped", mapped=False)
+        elif code == _REPARENT_NOTIFY:
+            parent = struct.unpack_from("<I", event, 12)[0]
+            x, y = struct.unpack_from("<hh", event, 16)
+            if window not in self._current:
+                return
+            parent = None if parent == self._root else parent
+            self._record(window, "reparented", parent=parent, x=x, y=y)
+            if not (
+                parent is None or self._watched_at(window, sequence) or self._watched_at(parent, sequence)
+            ):
+                self._unseen.add(window)
+        elif code == _DESTROY_NOTIFY:
+            self._record(window, "destroyed", mapped=False)
