@@ -3,14 +3,21 @@
 
 #include "ui/X11Properties.h"
 
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -150,10 +157,6 @@ public:
         if (visible && !isVisible()) {
             ensurePolished();
             Fit(true);
-            // QMessageBox sizes itself by its label as it shows, by its own limits; an empty label
-            // keeps that small until the show event fits the box again.
-            if (label_)
-                label_->clear();
         }
         QMessageBox::setVisible(visible);
     }
@@ -164,8 +167,30 @@ protected:
         // An empty title is an empty caption, not the application's name as Qt would have it.
         if (windowTitle().isEmpty())
             SetX11EmptyCaption(this);
-        QMessageBox::showEvent(event);
-        Fit();
+        // Not QMessageBox's: it would size the box again by its own limits, so that the window
+        // system is told that size and then the box's own before the box is shown; under load the
+        // report of the passing size comes back once the box is shown, and a fit made in between
+        // misplaces the box. Of the rest it does here, the box needs the alert that assistive
+        // technology hears, and its Escape and close request, which keyPressEvent and closeEvent
+        // give to the one button.
+        QDialog::showEvent(event); // NOLINT(bugprone-parent-virtual-call)
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            if (QAbstractButton* button = escapeButton())
+                button->click();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    // Closed as Escape closes it: QMessageBox would refuse, as it learns its Escape button only
+    // from its own show event.
+    void closeEvent(QCloseEvent* event) override {
+        QDialog::closeEvent(event); // NOLINT(bugprone-parent-virtual-call)
     }
 
     bool event(QEvent* event) override {
@@ -176,6 +201,15 @@ protected:
         const bool result = QDialog::event(event); // NOLINT(bugprone-parent-virtual-call)
         Fit();
         return result;
+    }
+
+    // The window manager has framed the box: if its frame is not the one the box was fitted for
+    // and takes the box past the screen's edges, the box is fitted again. A frame that only puts it
+    // a pixel or two off the centre is left as it is, rather than move a box already shown.
+    void moveEvent(QMoveEvent* event) override {
+        QMessageBox::moveEvent(event);
+        if (FrameMargins() != fittedFrame_ && !Available().contains(frameGeometry()))
+            Fit();
     }
 
     void changeEvent(QEvent* event) override {
@@ -216,6 +250,17 @@ private:
         return metrics.horizontalAdvance(caption) * 3 / 2 + 8 * metrics.height();
     }
 
+    // What the window manager's frame adds to the box. It is known once the box is framed; until
+    // then the frame of the window the box belongs to stands for it, as the same window manager
+    // draws both, so that the box is placed right before it shows.
+    QMargins FrameMargins() const {
+        const QWidget* framed = frameGeometry() == geometry() && parentWidget() ? parentWidget() : this;
+        const QRect outer = framed->frameGeometry();
+        const QRect inner = framed->geometry();
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+
     QScreen* TargetScreen() const {
         if (const QWidget* active = QApplication::activeWindow();
             active && active != this && active->screen())
@@ -223,14 +268,19 @@ private:
         return QGuiApplication::primaryScreen();
     }
 
+    QRect Available() const {
+        const QScreen* screen = TargetScreen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    }
+
     void Fit(bool beforeShow = false) {
         if ((!isVisible() && !beforeShow) || fitting_ || !label_ || !layout())
             return;
         fitting_ = true;
-        QScreen* screen = TargetScreen();
-        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-        // The frame is known once the window system has framed the box; until then it counts as none.
-        const QSize frame = frameGeometry().size() - geometry().size();
+        const QRect available = Available();
+        fittedFrame_ = FrameMargins();
+        const QSize frame(fittedFrame_.left() + fittedFrame_.right(),
+                          fittedFrame_.top() + fittedFrame_.bottom());
 
         // What the box adds around its text, measured with a text wider than its button row.
         label_->setWordWrap(false);
@@ -250,14 +300,21 @@ private:
                                ->totalMinimumSize()
                                .expandedTo(QSize(CaptionWidth(windowTitle()), 0))
                                .boundedTo(available.size() - frame);
-        setFixedSize(size);
 
         // Centred on the screen, and never beyond its edges.
         const QSize outer = size + frame;
         QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(1, 1);
         corner.setX(qBound(available.left(), corner.x(), available.right() - outer.width() + 1));
         corner.setY(qBound(available.top(), corner.y(), available.bottom() - outer.height() + 1));
-        move(corner);
+        // A box that grows moves first, and one that shrinks moves last, so that it never reaches
+        // past the screen in between. The size stays fixed throughout: a box the window manager
+        // saw as resizable for a moment would get a larger frame for that moment.
+        const QRect target(corner + QPoint(fittedFrame_.left(), fittedFrame_.top()), size);
+        const bool grows = size.width() > width() || size.height() > height();
+        if (grows)
+            setGeometry(target); // at the old size, which the fixed size keeps
+        setFixedSize(size);
+        setGeometry(target);
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
         fitting_ = false;
     }
@@ -265,6 +322,7 @@ private:
     QString text_;
     QLabel* label_ = nullptr;
     bool fitting_ = false;
+    QMargins fittedFrame_;
 };
 
 // Brings the open box back to the front with the focus, restored if it was minimised.

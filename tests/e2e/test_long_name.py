@@ -123,10 +123,6 @@ class LongName(FormCase):
         form.wait_city(3)
         self.assertIsNone(form.program.process.poll())
 
-    # The box is sized before the window manager frames it, when its frame is not known and counts as
-    # none: a screen-high box gets a frame that reaches past the screen's edges until the box is
-    # fitted again, once framed.
-    @unittest.expectedFailure
     def test_the_frame_of_a_megabyte_names_box_never_reaches_past_the_screen(self):
         form, box, log = self.open_box()
         frames = log.parents(box)
