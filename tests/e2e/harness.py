@@ -194,6 +194,23 @@ class Session(XSession):
     def wait_window(self, pid, name, timeout=TIMEOUT):
         return wait_until(lambda: self.windows(pid, name), f"a window '{name}' of process {pid}", timeout)[0]
 
+    def describe_windows(self, pid):
+        """What the X server knows of a process's windows, for a failure's message: for each its
+        name, whether it is mapped, and whether a window manager has taken it (WM_STATE)."""
+        found = self.xdotool("search", "--pid", str(pid), check=False).split()
+        described = []
+        for window in found:
+            info = self.tool("xwininfo", "-id", window, check=False)
+            state = re.search(r"Map State: (\w+)", info)
+            name = self.prop(int(window), "WM_NAME")
+            managed = "window state:" in self.tool("xprop", "-id", window, "WM_STATE", check=False)
+            described.append(
+                f"{int(window):#x} {name} {state.group(1) if state else '?'}"
+                + (" managed" if managed else "")
+            )
+        openbox = self.log("openbox").strip() or "silent"
+        return f"its windows: {', '.join(described) or 'none'}; openbox: {openbox}"
+
     def active_window(self):
         out = self.tool("xprop", "-root", "_NET_ACTIVE_WINDOW")
         match = re.search(r"window id # (0x[0-9a-f]+)", out)
@@ -293,7 +310,10 @@ class Program(Started):
                 stderr=err,
                 env={**self.session.env, **self.extra_env},
             )
-        self.window = self.session.wait_window(self.process.pid, "Form1")
+        try:
+            self.window = self.session.wait_window(self.process.pid, "Form1")
+        except WaitTimeout as error:
+            raise WaitTimeout(f"{error}; {self.session.describe_windows(self.process.pid)}") from None
         # every click and every look at the window is in its client coordinates
         self.session.wait_placed(self.window)
         return self

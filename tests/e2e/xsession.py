@@ -5,6 +5,7 @@ start-up benchmark all start their X server here. Every process started here is 
 process id."""
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -149,8 +150,19 @@ class XSession(Started):
             self._wait_window_manager()
 
     def _wait_window_manager(self):
+        """Waits until openbox handles windows. It names itself (_NET_SUPPORTING_WM_CHECK) as soon as
+        it holds the screen, well before it handles a window: on a loaded machine a program that
+        maps its window in between can stay unmapped for good. Its last step before it starts to
+        handle events is to give the keyboard focus to that same window of its own."""
         deadline = time.monotonic() + START_TIMEOUT
-        while "window id #" not in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False):
+        while True:
+            check = re.search(
+                r"window id # (0x[0-9a-f]+)",
+                self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+            )
+            focus = self.tool("xdotool", "getwindowfocus", check=False).strip()
+            if check and focus.isdigit() and int(focus) == int(check.group(1), 16):
+                return
             if time.monotonic() > deadline:
                 raise RuntimeError("openbox did not manage the screen: " + self.log("openbox"))
             time.sleep(0.03)
