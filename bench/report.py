@@ -147,6 +147,11 @@ def row(*cells):
     return "| " + " | ".join(cells) + " |"
 
 
+def measure(text, figure, peer="", ratio="", target="", holds=False):
+    """A row of a measure: where it has a target, Met says whether the figure holds it."""
+    return row(text, figure, peer, ratio, target, met(holds) if target else "")
+
+
 GRID_SIZES = (
     ("320/120", "320 x 120, the form's grid of 5 x 5 cells"),
     ("1280/960", "1280 x 960, 21 columns and 1,000,000 rows"),
@@ -184,36 +189,33 @@ def grid_against_peer(bench, counts):
             # time it waited for a processor.
             ratio = grid["cpu_time"] / peer["cpu_time"]
             lines.append(
-                row(
+                measure(
                     f"{text}, {size_text}: CPU time (mean)",
                     time_text(grid["cpu_time"], grid["time_unit"]),
                     time_text(peer["cpu_time"], peer["time_unit"]),
                     f"{ratio:.2f}x",
                     "" if counted else target,
-                    "" if counted else met(holds(ratio)),
+                    holds(ratio),
                 )
             )
             if counted:
                 ratio = grid_count / peer_count
                 lines.append(
-                    row(
+                    measure(
                         "… instructions (callgrind)",
                         millions(grid_count),
                         millions(peer_count),
                         f"{ratio:.2f}x",
                         target,
-                        met(holds(ratio)),
+                        holds(ratio),
                     )
                 )
             if "cells" in grid and "cells" in peer:
                 lines.append(
-                    row(
+                    measure(
                         "… cells drawn (the peer's without its header sections)",
                         f"{grid['cells']:.0f}",
                         f"{peer['cells']:.0f}",
-                        "",
-                        "",
-                        "",
                     )
                 )
     return lines
@@ -237,65 +239,57 @@ def main():
         with open(args.startup) as f:
             s = json.load(f)
         lines.append(
-            row(
-                f"Start-up, exec to the painted window (median of {s['runs']} runs each, " "alternating)",
+            measure(
+                f"Start-up, exec to the painted window (median of {s['runs']} runs each, alternating)",
                 f"{s['citygrid_ms']:.1f} ms",
                 f"{s['floor_ms']:.1f} ms",
                 f"{s['ratio_floor']:.3f}x",
                 "<= 1.15x",
-                met(s["ratio_floor"] <= 1.15),
+                s["ratio_floor"] <= 1.15,
             )
         )
         lines.append(
-            row(
+            measure(
                 "… against the floor showing one line of text",
                 "",
                 f"{s['floor_text_ms']:.1f} ms",
                 f"{s['ratio_floor_text']:.3f}x",
-                "",
-                "",
             )
         )
         lines.append(
-            row(
+            measure(
                 "Peak resident memory at start-up (VmHWM, median)",
                 f"{s['citygrid_peak_kib'] / MIB:.2f} MiB",
                 f"{s['floor_peak_kib'] / MIB:.2f} MiB",
                 f"{s['peak_diff_floor_kib'] / MIB:+.2f} MiB",
                 "<= +3 MiB",
-                met(s["peak_diff_floor_kib"] <= 3 * MIB),
+                s["peak_diff_floor_kib"] <= 3 * MIB,
             )
         )
         lines.append(
-            row(
+            measure(
                 "… against the floor showing one line of text",
                 "",
                 f"{s['floor_text_peak_kib'] / MIB:.2f} MiB",
                 f"{s['peak_diff_floor_text_kib'] / MIB:+.2f} MiB",
-                "",
-                "",
             )
         )
         if "plain_form_ms" in s:
             lines.insert(
                 4,
-                row(
+                measure(
                     "… against the plain Qt form (QLineEdits, QPushButton, QTableWidget)",
                     "",
                     f"{s['plain_form_ms']:.1f} ms",
                     f"{s['ratio_plain_form']:.3f}x",
-                    "",
-                    "",
                 ),
             )
             lines.append(
-                row(
+                measure(
                     "… against the plain Qt form",
                     "",
                     f"{s['plain_form_peak_kib'] / MIB:.2f} MiB",
                     f"{s['peak_diff_plain_form_kib'] / MIB:+.2f} MiB",
-                    "",
-                    "",
                 )
             )
 
@@ -305,19 +299,15 @@ def main():
         bench.mark_family("ClickToPaintedLabel")
         repeats = click.get("repetitions", "")
         lines.append(
-            row(
-                f"Click of Add_City to its label painted on its cell, median of " f"{repeats} clicks",
+            measure(
+                f"Click of Add_City to its label painted on its cell, median of {repeats} clicks",
                 time_text(click["real_time"], click["time_unit"]),
-                "",
-                "",
-                "< 1 ms",
-                met(seconds_of(click) < 1e-3),
+                target="< 1 ms",
+                holds=seconds_of(click) < 1e-3,
             )
         )
         if p99:
-            lines.append(
-                row("… 99th percentile", time_text(p99["real_time"], p99["time_unit"]), "", "", "", "")
-            )
+            lines.append(measure("… 99th percentile", time_text(p99["real_time"], p99["time_unit"])))
 
     for base, text in (
         ("RepaintForm", "Full repaint of the form"),
@@ -329,7 +319,7 @@ def main():
     ):
         entry = bench.find(base, source="form_bench")
         if entry:
-            lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
+            lines.append(measure(text, time_text(entry["real_time"], entry["time_unit"])))
 
     counts = instruction_counts(args.callgrind)
     lines.extend(grid_against_peer(bench, counts))
@@ -344,66 +334,47 @@ def main():
         wall_ratio = entry["last_10k_us"] / entry["first_10k_us"]
         growth = entry["rss_after_all_kib"] - entry["rss_after_100_kib"]
         lines.append(
-            row(
+            measure(
                 f"100,000 {text}: time per addition (click and paints), first 10,000",
-                f"{entry['first_10k_cpu_us']:.1f} µs CPU, {entry['first_10k_us']:.1f} µs " "wall",
-                "",
-                "",
-                "",
-                "",
+                f"{entry['first_10k_cpu_us']:.1f} µs CPU, {entry['first_10k_us']:.1f} µs wall",
             )
         )
         lines.append(
-            row(
+            measure(
                 "… last 10,000",
                 f"{entry['last_10k_cpu_us']:.1f} µs CPU, {entry['last_10k_us']:.1f} µs wall",
-                "",
-                f"{cpu_ratio:.3f}x the first (wall {wall_ratio:.3f}x)",
-                "<= 1.1x (CPU)",
-                met(cpu_ratio <= 1.1),
+                ratio=f"{cpu_ratio:.3f}x the first (wall {wall_ratio:.3f}x)",
+                target="<= 1.1x (CPU)",
+                holds=cpu_ratio <= 1.1,
             )
         )
         lines.append(
-            row(
-                "… resident memory (VmRSS) after the first 100",
-                f"{entry['rss_after_100_kib'] / MIB:.2f} MiB",
-                "",
-                "",
-                "",
-                "",
+            measure(
+                "… resident memory (VmRSS) after the first 100", f"{entry['rss_after_100_kib'] / MIB:.2f} MiB"
             )
         )
         lines.append(
-            row(
+            measure(
                 "… resident memory after all 100,000",
                 f"{entry['rss_after_all_kib'] / MIB:.2f} MiB",
-                "",
-                f"{growth:+.0f} KiB",
-                "<= +1024 KiB",
-                met(growth <= 1024),
+                ratio=f"{growth:+.0f} KiB",
+                target="<= +1024 KiB",
+                holds=growth <= 1024,
             )
         )
         first = counts.get(f"first 10,000 {kind} additions")
         last = counts.get(f"last 10,000 {kind} additions")
         if first and last:
             lines.append(
-                row(
-                    "… instructions per addition (callgrind), first 10,000",
-                    f"{first / 10000:,.0f}",
-                    "",
-                    "",
-                    "",
-                    "",
-                )
+                measure("… instructions per addition (callgrind), first 10,000", f"{first / 10000:,.0f}")
             )
             lines.append(
-                row(
+                measure(
                     "… instructions per addition, last 10,000",
                     f"{last / 10000:,.0f}",
-                    "",
-                    f"{last / first:.4f}x the first",
-                    "<= 1.1x",
-                    met(last / first <= 1.1),
+                    ratio=f"{last / first:.4f}x the first",
+                    target="<= 1.1x",
+                    holds=last / first <= 1.1,
                 )
             )
 
@@ -411,7 +382,7 @@ def main():
     for entry in bench.rest():
         counted = ", ".join(f"{key} {entry[key]:g}" for key in ("cells", "bytes") if key in entry)
         text = f"{entry['source']}: {entry['name']}" + (f" ({counted})" if counted else "")
-        lines.append(row(text, time_text(entry["real_time"], entry["time_unit"]), "", "", "", ""))
+        lines.append(measure(text, time_text(entry["real_time"], entry["time_unit"])))
 
     print(
         f"Measured on {os_name()}, nproc {len(os.sched_getaffinity(0))}, {cpu_model()}, "

@@ -151,16 +151,14 @@ TFont TControl::FontValue(const QString& name, const QJsonValue& value) const {
 }
 
 void TControl::SetProperty(const QString& name, const QJsonValue& value) {
-    using Property = const QString&;
-    using Value = const QJsonValue&;
     static const TNamedValue<TPropertySetter<TControl>> properties[] = {
-        {u"Left", [](TControl& c, Property n, Value v) { c.SetLeft(c.IntValue(n, v)); }},
-        {u"Top", [](TControl& c, Property n, Value v) { c.SetTop(c.IntValue(n, v)); }},
-        {u"Width", [](TControl& c, Property n, Value v) { c.SetWidth(c.IntValue(n, v)); }},
-        {u"Height", [](TControl& c, Property n, Value v) { c.SetHeight(c.IntValue(n, v)); }},
-        {u"Visible", [](TControl& c, Property n, Value v) { c.SetVisible(c.BoolValue(n, v)); }},
-        {u"Enabled", [](TControl& c, Property n, Value v) { c.SetEnabled(c.BoolValue(n, v)); }},
-        {u"TabOrder", [](TControl& c, Property n, Value v) { c.SetTabOrder(c.IntValue(n, v)); }},
+        {u"Left", Setting<TControl, &TControl::SetLeft>},
+        {u"Top", Setting<TControl, &TControl::SetTop>},
+        {u"Width", Setting<TControl, &TControl::SetWidth>},
+        {u"Height", Setting<TControl, &TControl::SetHeight>},
+        {u"Visible", Setting<TControl, &TControl::SetVisible>},
+        {u"Enabled", Setting<TControl, &TControl::SetEnabled>},
+        {u"TabOrder", Setting<TControl, &TControl::SetTabOrder>},
     };
     TPropertySetter<TControl> set = nullptr;
     if (ValueFromName(properties, name, set))

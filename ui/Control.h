@@ -71,12 +71,37 @@ protected:
     // broken rule.
     TFont FontValue(const QString& name, const QJsonValue& value) const;
 
+    // A row of a class's table of properties (TPropertySetter) for a setting whose value goes as it
+    // is to one of the class's setters, read by the kind of value that setter takes: a whole number,
+    // true or false, a text or a font. C is the class of the table, Set the setter it calls.
+    template <class C, auto Set>
+    static void Setting(C& control, const QString& name, const QJsonValue& value) {
+        (control.*Set)(control.SettingValue(name, value, Set));
+    }
+
     // Every setter of the bounds ends here.
     virtual void SetBoundsRect(const QRect& bounds);
     // Called when the bounds really changed, after the widget moved or resized.
     virtual void BoundsChanged() {}
 
 private:
+    template <class D>
+    int SettingValue(const QString& name, const QJsonValue& value, void (D::*)(int)) const {
+        return IntValue(name, value);
+    }
+    template <class D>
+    bool SettingValue(const QString& name, const QJsonValue& value, void (D::*)(bool)) const {
+        return BoolValue(name, value);
+    }
+    template <class D>
+    QString SettingValue(const QString& name, const QJsonValue& value, void (D::*)(const QString&)) const {
+        return StringValue(name, value);
+    }
+    template <class D>
+    TFont SettingValue(const QString& name, const QJsonValue& value, void (D::*)(const TFont&)) const {
+        return FontValue(name, value);
+    }
+
     QPointer<QWidget> widget_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;

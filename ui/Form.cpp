@@ -384,13 +384,13 @@ void TForm::SetProperty(const QString& name, const QJsonValue& value) {
     using Property = const QString&;
     using Value = const QJsonValue&;
     static const TNamedValue<TPropertySetter<TForm>> properties[] = {
-        {u"Caption", [](TForm& f, Property n, Value v) { f.SetCaption(f.StringValue(n, v)); }},
-        {u"Left", [](TForm& f, Property n, Value v) { f.SetLeft(f.IntValue(n, v)); }},
-        {u"Top", [](TForm& f, Property n, Value v) { f.SetTop(f.IntValue(n, v)); }},
-        {u"Width", [](TForm& f, Property n, Value v) { f.SetWidth(f.IntValue(n, v)); }},
-        {u"Height", [](TForm& f, Property n, Value v) { f.SetHeight(f.IntValue(n, v)); }},
-        {u"ClientWidth", [](TForm& f, Property n, Value v) { f.SetClientWidth(f.IntValue(n, v)); }},
-        {u"ClientHeight", [](TForm& f, Property n, Value v) { f.SetClientHeight(f.IntValue(n, v)); }},
+        {u"Caption", Setting<TForm, &TForm::SetCaption>},
+        {u"Left", Setting<TForm, &TForm::SetLeft>},
+        {u"Top", Setting<TForm, &TForm::SetTop>},
+        {u"Width", Setting<TForm, &TForm::SetWidth>},
+        {u"Height", Setting<TForm, &TForm::SetHeight>},
+        {u"ClientWidth", Setting<TForm, &TForm::SetClientWidth>},
+        {u"ClientHeight", Setting<TForm, &TForm::SetClientHeight>},
         {u"Color",
          [](TForm& f, Property n, Value v) {
              TColor color;
@@ -398,11 +398,11 @@ void TForm::SetProperty(const QString& name, const QJsonValue& value) {
                  f.ThrowBadValue(n, "a colour name such as \"clBtnFace\"");
              f.SetColor(color);
          }},
-        {u"Font", [](TForm& f, Property n, Value v) { f.SetFont(f.FontValue(n, v)); }},
-        {u"PixelsPerInch", [](TForm& f, Property n, Value v) { f.SetPixelsPerInch(f.IntValue(n, v)); }},
-        {u"TextHeight", [](TForm& f, Property n, Value v) { f.SetTextHeight(f.IntValue(n, v)); }},
-        {u"Scaled", [](TForm& f, Property n, Value v) { f.SetScaled(f.BoolValue(n, v)); }},
-        {u"AutoScroll", [](TForm& f, Property n, Value v) { f.SetAutoScroll(f.BoolValue(n, v)); }},
+        {u"Font", Setting<TForm, &TForm::SetFont>},
+        {u"PixelsPerInch", Setting<TForm, &TForm::SetPixelsPerInch>},
+        {u"TextHeight", Setting<TForm, &TForm::SetTextHeight>},
+        {u"Scaled", Setting<TForm, &TForm::SetScaled>},
+        {u"AutoScroll", Setting<TForm, &TForm::SetAutoScroll>},
         {u"Visible",
          [](TForm& f, Property n, Value v) {
              if (f.BoolValue(n, v))

@@ -119,24 +119,6 @@ def start_x_server(processes):
     return display
 
 
-def session_bus_has(name):
-    from gi.repository import Gio, GLib
-
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    reply = bus.call_sync(
-        "org.freedesktop.DBus",
-        "/org/freedesktop/DBus",
-        "org.freedesktop.DBus",
-        "NameHasOwner",
-        GLib.Variant("(s)", (name,)),
-        GLib.VariantType("(b)"),
-        Gio.DBusCallFlags.NONE,
-        -1,
-        None,
-    )
-    return reply.unpack()[0]
-
-
 def find(root, role, name):
     """The first descendant of root with this role name and accessible name, or None."""
     import pyatspi
@@ -199,7 +181,7 @@ def run_check(program, work_dir, processes):
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
     )
-    wait_for("the accessibility bus", lambda: session_bus_has("org.a11y.Bus"))
+    wait_for("the accessibility bus", lambda: xsession.session_bus_has("org.a11y.Bus"))
 
     log_path = os.path.join(work_dir, "program.log")
     log = open(log_path, "wb")
@@ -255,13 +237,20 @@ def check_program(app_process, showing):
         "the grid's column 2 has no column header",
     )
 
-    # Row 2 is the table's row 1 (row 0 of the grid is the heading); the city's column 2 its column 1.
-    for name, typed in (("Row_Num", "2"), ("City_name", "Paris")):
-        controls[name].queryEditableText().setTextContents(typed)
-        wait_for(f"{name} to read {typed!r}", lambda: text_of(controls[name]) == typed)
-    press(controls["Add_City"])
-    wait_for("Paris in the grid's cell (2, 2)", lambda: grid.getAccessibleAt(1, 1).name == "Paris")
-    cell = grid.getAccessibleAt(1, 1)
+    def add_city(row, city):
+        """Types the row and the city into the edit boxes and presses Add_City; returns the city's
+        cell once it reads the city. Row N is the table's row N - 1 (row 0 of the grid is the
+        heading); the city's column 2 its column 1."""
+        for name, typed in (("Row_Num", str(row)), ("City_name", city)):
+            controls[name].queryEditableText().setTextContents(typed)
+            wait_for(f"{name} to read {typed!r}", lambda: text_of(controls[name]) == typed)
+        press(controls["Add_City"])
+        wait_for(
+            f"{city} in the grid's cell (2, {row})", lambda: grid.getAccessibleAt(row - 1, 1).name == city
+        )
+        return grid.getAccessibleAt(row - 1, 1)
+
+    cell = add_city(2, "Paris")
     expect(cell.getRoleName() == "table cell", f"the cell's role is {cell.getRoleName()!r}")
 
     label = wait_for("the city label Paris", lambda: find(form, "label", "Paris"))
@@ -287,12 +276,7 @@ def check_program(app_process, showing):
 
     # A city added to a row out of view: its cell is hidden, and becomes showing once the wheel has
     # scrolled it in. Row 4 is the table's row 3; the grid shows rows 0 to 3 at first.
-    for name, typed in (("Row_Num", "4"), ("City_name", "Lima")):
-        controls[name].queryEditableText().setTextContents(typed)
-        wait_for(f"{name} to read {typed!r}", lambda: text_of(controls[name]) == typed)
-    press(controls["Add_City"])
-    wait_for("Lima in the grid's cell (2, 4)", lambda: grid.getAccessibleAt(3, 1).name == "Lima")
-    lima = grid.getAccessibleAt(3, 1)
+    lima = add_city(4, "Lima")
     leaving = grid.getAccessibleAt(0, 1)  # grid row 1, which the scroll takes out of view
     expect(not has_state(lima, pyatspi.STATE_SHOWING), "the cell of row 4 is showing before the scroll")
     expect(has_state(leaving, pyatspi.STATE_SHOWING), "the cell of row 1 is hidden before the scroll")

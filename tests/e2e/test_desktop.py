@@ -101,6 +101,14 @@ class BoxesOnTheDesktop(FormCase):
         self.assertTrue(session.is_viewable(form.program.window))
         self.assertIsNone(form.program.process.poll())
 
+    def assert_box_in_front_until_closed(self, form, box):
+        """The box in front (assert_box_in_front), and what brought it there not kept for later:
+        closing the box leaves the program running."""
+        self.assert_box_in_front(form, box)
+        form.program.key("Return")
+        form.wait_closed(box)
+        self.assertIsNone(form.program.process.poll())
+
     def test_the_box_asks_to_be_a_dialog_of_the_window_without_minimise_or_maximise(self):
         for open_box in [open_city_box, open_error_box]:
             with self.subTest(box=open_box.__name__):
@@ -125,11 +133,7 @@ class BoxesOnTheDesktop(FormCase):
                     form = self.start()
                     box = open_box(form)
                     close(form)
-                    self.assert_box_in_front(form, box)
-                    # the request was not kept for later: closing the box leaves the program running
-                    form.program.key("Return")
-                    form.wait_closed(box)
-                    self.assertIsNone(form.program.process.poll())
+                    self.assert_box_in_front_until_closed(form, box)
                     form.program.close()
 
     def test_a_box_minimised_alone_comes_back_at_a_click_a_key_or_a_close_request(self):
@@ -147,10 +151,7 @@ class BoxesOnTheDesktop(FormCase):
                 wait_until(lambda: not self.session.is_viewable(box), "the box to be minimised")
                 wait_until(lambda: self.session.focus_window() == window, "the window to take the focus")
                 action(form)
-                self.assert_box_in_front(form, box)
-                form.program.key("Return")
-                form.wait_closed(box)
-                self.assertIsNone(form.program.process.poll())
+                self.assert_box_in_front_until_closed(form, box)
                 form.program.close()
 
 
@@ -165,6 +166,12 @@ class WheelOverLabels(FormCase):
             form.add_city(str(row), name)
             form.wait_city(row)
         program = form.program
+
+        def wheel_over(rect, button):
+            program.session.xdotool(
+                "mousemove", "--window", str(program.window), *map(str, rect.center()), "click", button
+            )
+
         for focused in [False, True]:
             if focused:
                 # a click on a cell of column 2 gives the grid the focus
@@ -172,28 +179,14 @@ class WheelOverLabels(FormCase):
             start = wait_until(lambda: (v := form.view()) and v.region(GRID), "the grid's picture")
             for button in ["5", "7"]:
                 with self.subTest(focused=focused, button=button):
-                    program.session.xdotool(
-                        "mousemove",
-                        "--window",
-                        str(program.window),
-                        *map(str, cell(3, 2).center()),
-                        "click",
-                        button,
-                    )
+                    wheel_over(cell(3, 2), button)
                     scrolled = wait_until(
                         lambda: (r := form.view().region(GRID)) != start and r, "the grid to scroll"
                     )
                     program.session.xdotool("click", WHEEL_BACK[button])
                     wait_until(lambda: form.view().region(GRID) == start, "the grid to scroll back")
                     # the same over a label, whose cell shows column 1 of row 2
-                    program.session.xdotool(
-                        "mousemove",
-                        "--window",
-                        str(program.window),
-                        *map(str, cell(1, 2).center()),
-                        "click",
-                        button,
-                    )
+                    wheel_over(cell(1, 2), button)
                     wait_until(
                         lambda: form.view().region(GRID) == scrolled,
                         "the wheel over the label to scroll the grid as over the cell",

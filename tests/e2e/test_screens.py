@@ -27,24 +27,20 @@ class Placing:
             self.assertLessEqual(cy + ADD_CITY.bottom, height)
 
 
-class UsualScreen(Placing, FormCase):
-    screen = (1280, 1024)
-    placed = (223, 222, 979, 563)
+# Each screen, width and height, and where the window's outer frame stands on it: at its designed
+# place where it fits, moved into the screen where it does not, and on 800 x 600 as wide as the screen.
+PLACES = (
+    ((1280, 1024), (223, 222, 979, 563)),
+    ((1920, 1080), (223, 222, 979, 563)),
+    ((1024, 768), (45, 205, 979, 563)),
+    ((800, 600), (0, 37, 800, 563)),
+)
 
-
-class WideScreen(Placing, FormCase):
-    screen = (1920, 1080)
-    placed = (223, 222, 979, 563)
-
-
-class Screen1024x768(Placing, FormCase):
-    screen = (1024, 768)
-    placed = (45, 205, 979, 563)
-
-
-class Screen800x600(Placing, FormCase):
-    screen = (800, 600)
-    placed = (0, 37, 800, 563)
+# A class of cases for each screen, as FormCase starts one X server for each class.
+for _screen, _placed in PLACES:
+    _name = "Screen%dx%d" % _screen
+    globals()[_name] = type(_name, (Placing, FormCase), {"screen": _screen, "placed": _placed})
+del _screen, _placed, _name
 
 
 class Screen640x400(Placing, FormCase):

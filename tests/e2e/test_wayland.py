@@ -5,9 +5,10 @@ QT_QPA_PLATFORM=wayland it is a native Wayland client, DISPLAY or not. A headles
 seat, so both are driven through the accessibility bus, as a screen reader drives the program, and
 the grid is read through it too.
 
-Self-contained: weston, Xwayland, the accessibility bus and python3-xlib, nothing of the X11 tests'
-harness. Run inside a private session bus (dbus-run-session), as ctest runs it. Every process it
-starts is ended by its id; every wait has a deadline."""
+Self-contained but for xsession's look-up of a name on the session bus: weston, Xwayland, the
+accessibility bus and python3-xlib, nothing of the X11 tests' harness. Run inside a private session
+bus (dbus-run-session), as ctest runs it. Every process it starts is ended by its id; every wait has
+a deadline."""
 
 import os
 import re
@@ -17,6 +18,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+
+from xsession import session_bus_has
 
 WAIT_SECONDS = 60.0
 POLL_SECONDS = 0.05
@@ -60,24 +63,6 @@ def stop(process):
             return
         except subprocess.TimeoutExpired:
             pass
-
-
-def session_bus_has(name):
-    from gi.repository import Gio, GLib
-
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    reply = bus.call_sync(
-        "org.freedesktop.DBus",
-        "/org/freedesktop/DBus",
-        "org.freedesktop.DBus",
-        "NameHasOwner",
-        GLib.Variant("(s)", (name,)),
-        GLib.VariantType("(b)"),
-        Gio.DBusCallFlags.NONE,
-        -1,
-        None,
-    )
-    return reply.unpack()[0]
 
 
 class Weston:

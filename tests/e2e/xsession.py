@@ -1,8 +1,8 @@
 """A virtual X session for what runs the real program in a real X server: Xvfb on a display it picks
 itself (-displayfd), so that sessions run side by side; if asked, openbox drawing the frames and a
 session bus of its own. The end-to-end tests, the accessibility check, the memcheck session and the
-start-up benchmark all start their X server here. Every process started here is ended by its own
-process id."""
+start-up benchmark all start their X server here; the accessibility check and the Wayland test ask
+the session bus for its names here. Every process started here is ended by its own process id."""
 
 import os
 import re
@@ -79,6 +79,26 @@ def start_xvfb(width, height, popen=subprocess.Popen, extra_args=(), **kwargs):
     ]
     process, number = start_reporting(popen, argv + list(extra_args), "Xvfb", **kwargs)
     return process, ":" + number
+
+
+def session_bus_has(name):
+    """Whether a process owns name on the session bus of this process's environment. GLib is
+    imported here, for the callers that have a session bus: the X session itself needs none."""
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync(
+        "org.freedesktop.DBus",
+        "/org/freedesktop/DBus",
+        "org.freedesktop.DBus",
+        "NameHasOwner",
+        GLib.Variant("(s)", (name,)),
+        GLib.VariantType("(b)"),
+        Gio.DBusCallFlags.NONE,
+        -1,
+        None,
+    )
+    return reply.unpack()[0]
 
 
 class Started:

@@ -31,6 +31,10 @@ class SilentBus:
             except OSError:
                 return
             self.accepted.append(connection)
+            self._connected(connection)
+
+    def _connected(self, connection):
+        """Told of each connection as it is accepted; this bus holds it and says nothing."""
 
     def close(self):
         self._socket.shutdown(socket.SHUT_RDWR)
@@ -49,14 +53,8 @@ class SlowBus(SilentBus):
         self.upstreams = []
         super().__init__(path)
 
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self._socket.accept()
-            except OSError:
-                return
-            self.accepted.append(connection)
-            threading.Thread(target=self._join, args=(connection,), daemon=True).start()
+    def _connected(self, connection):
+        threading.Thread(target=self._join, args=(connection,), daemon=True).start()
 
     def _join(self, connection):
         threading.Event().wait(self.delay)
