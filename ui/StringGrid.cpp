@@ -637,10 +637,12 @@ void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
                 (leftCol - left) * cols.Step(), 0);
     leftCol = static_cast<int>(left);
     topRow = static_cast<int>(top);
+    const GridAxis newCols = ColAxis();
+    const GridAxis newRows = RowAxis();
     // Such cells are drawn again where they now lie; one that left the view is drawn again anyway
     // when it comes back, so it is forgotten.
     for (auto it = drawnAnywhereElse.begin(); it != drawnAnywhereElse.end();) {
-        const QRect shown = ShownCellRect(ColAxis(), RowAxis(), it->first, it->second);
+        const QRect shown = ShownCellRect(newCols, newRows, it->first, it->second);
         if (shown.isEmpty()) {
             it = drawnAnywhereElse.erase(it);
             continue;
@@ -649,7 +651,7 @@ void TStringGrid::Private::MoveTopLeft(qint64 left, qint64 top) {
         ++it;
     }
     UpdateScrollRanges();
-    AnnounceScroll(*q, ColAxis(), RowAxis(), oldTopLeft);
+    AnnounceScroll(*q, newCols, newRows, oldTopLeft);
     Raise(q->OnTopLeftChanged, q);
 }
 
