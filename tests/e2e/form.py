@@ -223,6 +223,13 @@ class FormCase(unittest.TestCase):
         form.wait_painted()
         return form
 
+    def assert_centred(self, geometry, screen, detail=""):
+        """That a box at geometry (x, y, w, h) is centred on the screen, to 30 pixels each way."""
+        x, y, w, h = geometry
+        where = f"box at {x}, {y}, {w} x {h}" + (f"; {detail}" if detail else "")
+        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30, where)
+        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30, where)
+
     def _report_stderr(self, program):
         text = program.stderr()
         if text.strip():

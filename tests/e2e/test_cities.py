@@ -75,12 +75,7 @@ class Cities(FormCase):
         # centred on the screen, text and no icon; where the box asked to be tells a misplaced box
         # that the window manager put where it liked from one put there by the program
         hints = " ".join(self.session.tool("xprop", "-id", str(box), "WM_NORMAL_HINTS").split())
-        self.assertLessEqual(
-            abs(x + w // 2 - screen.width // 2), 30, f"box at {x}, {y}; its size hints: {hints}"
-        )
-        self.assertLessEqual(
-            abs(y + h // 2 - screen.height // 2), 30, f"box at {x}, {y}; its size hints: {hints}"
-        )
+        self.assert_centred((x, y, w, h), screen, f"its size hints: {hints}")
         box_pixels = [rgb for _, _, rgb in screen.pixels(x, y, w, h)]
         self.assertTrue(any(is_dark(rgb) for rgb in box_pixels), "the box shows no text")
         self.assertFalse(any(is_red(rgb) for rgb in box_pixels), "the city's box shows an icon")

@@ -65,7 +65,7 @@ class LongName(FormCase):
         form = self.start()
         program = form.program
         owner = offer_clipboard(self.session, NAME)
-        # clicked into, City_name's text is selected and pasted over
+        # a click puts the caret into City_name, and its whole text is selected and pasted over
         program.click(*CITY_NAME.center())
         program.key("ctrl+a")
         program.key("ctrl+v")
@@ -102,8 +102,7 @@ class LongName(FormCase):
         form, box, log = self.open_box()
         self.assert_within_the_screen(log, box)
         (x, y, w, h), screen = form.painted_box(box)
-        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30, f"box at {x}, {y}, {w} x {h}")
-        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30, f"box at {x}, {y}, {w} x {h}")
+        self.assert_centred((x, y, w, h), screen)
         # the text: lines wrapped at word boundaries within half the screen, the long word's lines
         # reaching further, and the last shown line cut short with "…"; the OK button, at the
         # box's right, left out
