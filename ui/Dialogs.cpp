@@ -187,8 +187,8 @@ protected:
         QMessageBox::keyPressEvent(event);
     }
 
-    // Closed as Escape closes it: QMessageBox would refuse, as it learns its Escape button only
-    // from its own show event.
+    // A close request closes the box, as Escape does: QMessageBox would refuse it, as it learns
+    // its Escape button only from its own show event.
     void closeEvent(QCloseEvent* event) override {
         QDialog::closeEvent(event); // NOLINT(bugprone-parent-virtual-call)
     }
