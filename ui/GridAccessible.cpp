@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace {
@@ -323,17 +322,15 @@ QAccessible::State GridAccessible::state() const {
 
 int GridAccessible::childCount() const {
     const TStringGrid* grid = Grid();
-    if (!grid)
-        return 0;
-    const qint64 count = static_cast<qint64>(grid->ColCount()) * grid->RowCount();
-    return static_cast<int>(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    return grid ? grid->AccessibleChildCount() : 0;
 }
 
 QAccessibleInterface* GridAccessible::child(int index) const {
     const TStringGrid* grid = Grid();
-    if (!grid || index < 0 || index >= childCount())
+    if (!grid)
         return nullptr;
-    return Cell(index % grid->ColCount(), index / grid->ColCount());
+    const QPoint cell = grid->AccessibleChildCell(index);
+    return cell.x() < 0 ? nullptr : Cell(cell.x(), cell.y());
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -341,7 +338,7 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const TStringGrid* grid = Grid();
     if (!cell || !grid || cell->GridWidget() != widget() || !cell->isValid())
         return -1;
-    return cell->Row() * grid->ColCount() + cell->Col();
+    return grid->AccessibleChildIndex(cell->Col(), cell->Row()).value_or(-1);
 }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const {

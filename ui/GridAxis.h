@@ -22,6 +22,7 @@ struct GridAxis {
 
     qint64 Step() const { return size + line; }
     qint64 FixedExtent() const { return fixed * Step(); }
+    // Every cell with its line: what the client area must hold to show all of them without a bar.
     qint64 Extent() const { return count * Step(); }
 
     // Where cell i starts in client coordinates; nothing for a cell out of view.

@@ -6,9 +6,12 @@
 #include "ui/Types.h"
 
 #include <QFlags>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 enum TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
@@ -123,6 +126,15 @@ public:
     void SetRow(int value);
     TGridRect Selection() const;
 
+    // Assistive technology names each cell as a child of the grid's accessible table, row by row,
+    // fixed cells included: child i is the cell (i % ColCount, i / ColCount). The grid's
+    // announcements and its accessible interface both number the cells with these. A cell outside
+    // the grid, or past the largest index a child can have, is no child (nothing); an index that
+    // names no child gives the cell (-1, -1).
+    int AccessibleChildCount() const;
+    std::optional<int> AccessibleChildIndex(int col, int row) const;
+    QPoint AccessibleChildCell(int index) const;
+
     // ColCount, RowCount, FixedCols, FixedRows, DefaultColWidth, DefaultRowHeight, GridLineWidth,
     // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, Font, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
@@ -144,6 +156,7 @@ protected:
     void BoundsChanged() override;
 
 private:
+    // The state and the widget's workings, in StringGridPrivate.h.
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
