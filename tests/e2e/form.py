@@ -7,6 +7,7 @@ import os
 import unittest
 
 from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, wait_until
+from xsession import Monitor
 
 ROW_NUM = Rect(128, 112, 121, 21)
 CITY_NAME = Rect(128, 152, 121, 21)
@@ -210,10 +211,16 @@ class FormCase(unittest.TestCase):
 
     # the X server's screen, width and height
     screen = (SCREEN_WIDTH, SCREEN_HEIGHT)
+    # the window manager, a name of xsession.WINDOW_MANAGERS
+    window_manager = "openbox"
+    # the monitors the screen is split into (xsession.Monitor, on Xorg's dummy driver), or None
+    monitors = None
 
     @classmethod
     def setUpClass(cls):
-        cls.session = cls.enterClassContext(Session(cls.screen))
+        cls.session = cls.enterClassContext(
+            Session(cls.screen, window_manager=cls.window_manager, monitors=cls.monitors)
+        )
 
     def start(self, executable_path=None, args=(), env=None, make_form=None):
         program = self.enterContext(Program(self.session, executable_path or executable(), args, env))
@@ -225,10 +232,15 @@ class FormCase(unittest.TestCase):
 
     def assert_centred(self, geometry, screen, detail=""):
         """That a box at geometry (x, y, w, h) is centred on the screen, to 30 pixels each way."""
+        self.assert_centred_on(geometry, Monitor("screen", 0, 0, screen.width, screen.height), detail)
+
+    def assert_centred_on(self, geometry, monitor, detail=""):
+        """That a box at geometry (x, y, w, h) is centred on a monitor (xsession.Monitor), to 30
+        pixels each way."""
         x, y, w, h = geometry
-        where = f"box at {x}, {y}, {w} x {h}" + (f"; {detail}" if detail else "")
-        self.assertLessEqual(abs(x + w // 2 - screen.width // 2), 30, where)
-        self.assertLessEqual(abs(y + h // 2 - screen.height // 2), 30, where)
+        where = f"box at {x}, {y}, {w} x {h} on {monitor}" + (f"; {detail}" if detail else "")
+        self.assertLessEqual(abs(x + w // 2 - (monitor.x + monitor.width // 2)), 30, where)
+        self.assertLessEqual(abs(y + h // 2 - (monitor.y + monitor.height // 2)), 30, where)
 
     def _report_stderr(self, program):
         text = program.stderr()

@@ -154,10 +154,19 @@ def is_red(rgb):
 
 class Session(XSession):
     """The real-window tests' X session: Xvfb with openbox drawing the frames, and a session bus if
-    asked for. Use as a context manager."""
+    asked for; or another window manager of the table, or Xorg's screen split into monitors (see
+    XSession). Use as a context manager."""
 
-    def __init__(self, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), session_bus=False):
-        super().__init__(*screen, window_manager=True, session_bus=session_bus, prefix="citygrid-e2e-")
+    def __init__(
+        self, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), session_bus=False, window_manager="openbox", monitors=None
+    ):
+        super().__init__(
+            *screen,
+            window_manager=window_manager,
+            session_bus=session_bus,
+            prefix="citygrid-e2e-",
+            monitors=monitors,
+        )
         self.screen_width, self.screen_height = screen
 
     def xdotool(self, *args, check=True):
@@ -208,8 +217,8 @@ class Session(XSession):
                 f"{int(window):#x} {name} {state.group(1) if state else '?'}"
                 + (" managed" if managed else "")
             )
-        openbox = self.log("openbox").strip() or "silent"
-        return f"its windows: {', '.join(described) or 'none'}; openbox: {openbox}"
+        manager = self.log(self.window_manager).strip() or "silent"
+        return f"its windows: {', '.join(described) or 'none'}; {self.window_manager}: {manager}"
 
     def active_window(self):
         out = self.tool("xprop", "-root", "_NET_ACTIVE_WINDOW")
@@ -281,7 +290,7 @@ class Session(XSession):
         """Waits until the window manager has framed the window and it has stayed where it was put
         for quiet seconds: from then on its place and size can be measured."""
         with xproto.Connection(self.display) as connection:
-            if connection.wait_placed(window, quiet, timeout) is None:
+            if connection.wait_placed(window, quiet, timeout, self.manager.frame_extents) is None:
                 raise WaitTimeout(
                     f"timed out after {timeout:.0f} s waiting for window {window:#x} to be placed"
                 )

@@ -2,7 +2,7 @@
 window manager to close a window (_NET_CLOSE_WINDOW), as a taskbar or pager does (xdotool's
 windowclose destroys the window instead, which no user can do); and waiting until the window
 manager has placed a window, told by the events the server sends about it rather than by a guess
-of how long placing takes."""
+of how long placing takes; and telling that a window manager handles windows, by giving it one."""
 
 import collections
 import select
@@ -44,6 +44,8 @@ class Connection:
         body = self._recv(struct.unpack_from("<H", head, 6)[0] * 4)
         if head[0] != 1:
             raise XError("connection refused: " + body[: head[1]].decode(errors="replace"))
+        self._id_base, self._id_mask = struct.unpack_from("<II", body, 4)
+        self._next_id = 1
         vendor_len, _, _, formats = struct.unpack_from("<HHBB", body, 16)
         self.root = struct.unpack_from("<I", body, 32 + vendor_len + _pad4(vendor_len) + 8 * formats)[0]
 
@@ -130,11 +132,12 @@ class Connection:
             return None
         return struct.unpack_from(f"<{count}I", reply, 32)
 
-    def wait_placed(self, window, quiet, timeout):
-        """Waits until the window manager has framed the window (it is reparented and its
-        _NET_FRAME_EXTENTS are set) and then neither the window nor its frame has been moved,
-        resized, reparented or given new frame extents for quiet seconds. Returns the frame, or None
-        when that does not happen within timeout seconds."""
+    def wait_placed(self, window, quiet, timeout, with_extents=True):
+        """Waits until the window manager has framed the window (it is reparented and, unless
+        with_extents is false for a manager that never sets them, its _NET_FRAME_EXTENTS are set) and
+        then neither the window nor its frame has been moved, resized, reparented or given new frame
+        extents for quiet seconds. Returns the frame, or None when that does not happen within
+        timeout seconds."""
         deadline = time.monotonic() + timeout
         extents = self.atom("_NET_FRAME_EXTENTS")
         watched = set()
@@ -145,7 +148,9 @@ class Connection:
                 watched.add(w)
             # what happened before the events were selected is read from the server's state
             self.sync()
-            framed = frame != window and self.cardinals(window, "_NET_FRAME_EXTENTS") is not None
+            framed = frame != window and (
+                not with_extents or self.cardinals(window, "_NET_FRAME_EXTENTS") is not None
+            )
             calm_since = time.monotonic()
             while True:
                 now = time.monotonic()
@@ -166,6 +171,42 @@ class Connection:
 
     def sync(self):
         self._reply(self._request(43, 0))  # GetInputFocus: a round trip
+
+    def _new_id(self):
+        # the lowest bit of the mask counts the ids this connection may make
+        step = self._id_mask & -self._id_mask
+        resource = self._id_base | (self._next_id * step & self._id_mask)
+        self._next_id += 1
+        return resource
+
+    def selection_owner(self, name):
+        """The window owning a selection, such as a manager's (WM_S0, _NET_WM_CM_S0); 0 for none."""
+        reply = self._reply(self._request(23, 0, struct.pack("<I", self.atom(name))))  # GetSelectionOwner
+        return struct.unpack_from("<I", reply, 8)[0]
+
+    def wait_managed(self, timeout):
+        """Maps a small window of this connection's own and waits until a window manager has taken
+        it over: the manager sets WM_STATE on every window it manages, only once it handles windows.
+        The window is destroyed again. Returns whether that happened within timeout seconds."""
+        deadline = time.monotonic() + timeout
+        window = self._new_id()
+        # CreateWindow: depth and visual from the root, InputOutput, with an event mask
+        body = struct.pack(
+            "<IIhhHHHHII", window, self.root, 0, 0, 16, 16, 0, 1, 0, _CW_EVENT_MASK
+        ) + struct.pack("<I", _STRUCTURE_NOTIFY | _PROPERTY_CHANGE)
+        self._request(1, 0, body)
+        self._request(8, 0, struct.pack("<I", window))  # MapWindow
+        try:
+            while self.cardinals(window, "WM_STATE") is None:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return False
+                # an event about the window (WM_STATE set, a reparenting), or a quarter of a second
+                self.next_event(min(remaining, 0.25))
+            return True
+        finally:
+            self._request(4, 0, struct.pack("<I", window))  # DestroyWindow
+            self.sync()
 
     def request_close(self, window):
         """What a pager sends: the window manager then closes the window its own way."""

@@ -1,9 +1,12 @@
 """A virtual X session for what runs the real program in a real X server: Xvfb on a display it picks
-itself (-displayfd), so that sessions run side by side; if asked, openbox drawing the frames and a
-session bus of its own. The end-to-end tests, the accessibility check, the memcheck session and the
-start-up benchmark all start their X server here; the accessibility check and the Wayland test ask
-the session bus for its names here. Every process started here is ended by its own process id."""
+itself (-displayfd), so that sessions run side by side, or Xorg with its dummy video driver where the
+screen is split into several monitors; if asked, a window manager drawing the frames (openbox unless
+another of the table is named) and a session bus of its own. The end-to-end tests, the accessibility
+check, the memcheck session and the start-up benchmark all start their X server here; the
+accessibility check and the Wayland test ask the session bus for its names here. Every process
+started here is ended by its own process id."""
 
+import collections
 import os
 import re
 import select
@@ -12,6 +15,8 @@ import signal
 import subprocess
 import tempfile
 import time
+
+import xproto
 
 # Long enough for a loaded two-core machine; a start that works returns as soon as it is done.
 START_TIMEOUT = 60.0
@@ -81,6 +86,133 @@ def start_xvfb(width, height, popen=subprocess.Popen, extra_args=(), **kwargs):
     return process, ":" + number
 
 
+# One monitor of a screen that Xorg splits: its RandR name and its place and size on the screen.
+Monitor = collections.namedtuple("Monitor", "name x y width height")
+
+# Two monitors of 1920 x 1080 side by side on a 3840 x 1080 screen, LEFT the primary one.
+TWO_MONITORS = (Monitor("LEFT", 0, 0, 1920, 1080), Monitor("RIGHT", 1920, 0, 1920, 1080))
+
+# The server itself, not Debian's wrapper for it, which may insist on a console user.
+XORG = "/usr/lib/xorg/Xorg"
+
+XORG_CONFIG = """\
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+  Option "AllowMouseOpenFail" "true"
+  Option "BlankTime" "0"
+  Option "StandbyTime" "0"
+  Option "SuspendTime" "0"
+  Option "OffTime" "0"
+EndSection
+Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam {video_ram}
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "{width}x{height}" {timings}
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "card"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "{width}x{height}"
+    Virtual {width} {height}
+  EndSubSection
+EndSection
+"""
+
+
+def xorg_config(width, height):
+    """A configuration for Xorg's dummy driver with one output, DUMMY0, showing the whole screen of
+    width x height: a mode of that size at 30 frames a second, with room for it in video memory."""
+    htotal, vtotal = width + 160, height + 40
+    # the pixel clock in MHz, then the horizontal and the vertical timings
+    timings = [f"{htotal * vtotal * 30 / 1e6:.2f}", width, width + 48, width + 80, htotal]
+    timings += [height, height + 3, height + 8, vtotal]
+    return XORG_CONFIG.format(
+        width=width,
+        height=height,
+        timings=" ".join(map(str, timings)),
+        # kibibytes, 4 bytes a pixel, and a little more
+        video_ram=width * height * 4 // 1024 + 4096,
+    )
+
+
+def start_xorg(width, height, folder, popen=subprocess.Popen, **kwargs):
+    """Xorg with the dummy video driver on a free display, one screen of width x height at 24 bits,
+    its configuration and log in folder; returns the process and the display's name. Like Xvfb it
+    reports the display once it accepts connections."""
+    config = os.path.join(folder, "xorg.conf")
+    with open(config, "w") as f:
+        f.write(xorg_config(width, height))
+    argv = [
+        XORG,
+        "-displayfd",
+        "{fd}",
+        "-config",
+        config,
+        "-logfile",
+        os.path.join(folder, "xorg-server.log"),
+        "-nolisten",
+        "tcp",
+        "-noreset",
+        "-novtswitch",
+        "-sharevts",
+        "-keeptty",
+    ]
+    process, number = start_reporting(popen, argv, "Xorg", **kwargs)
+    return process, ":" + number
+
+
+def monitor_argv(monitor, primary):
+    """xrandr's arguments that make monitor a monitor of the screen: the primary one shows the
+    dummy driver's output, the others none. Their millimetres give 96 pixels an inch."""
+    mm_wide, mm_high = round(monitor.width * 25.4 / 96), round(monitor.height * 25.4 / 96)
+    geometry = f"{monitor.width}/{mm_wide}x{monitor.height}/{mm_high}+{monitor.x}+{monitor.y}"
+    return ["xrandr", "--setmonitor", monitor.name, geometry, "DUMMY0" if primary else "none"]
+
+
+class WindowManager:
+    """A window manager of the table: how it is started, whether it composites, and whether it
+    tells a window its frame's extents (_NET_FRAME_EXTENTS). files, by their paths in the session's
+    scratch directory (home/ is the session's HOME), are written before it starts; "{tmp}" in argv
+    and in the files stands for that directory."""
+
+    def __init__(self, argv, compositing=False, frame_extents=True, files=None):
+        self.argv, self.compositing, self.frame_extents = argv, compositing, frame_extents
+        self.files = dict(files or {})
+
+
+I3_CONFIG = """\
+# i3 config file (v4)
+font pango:DejaVu Sans 8
+"""
+
+# The window managers from Debian that run without a desktop around them, as their users start
+# them; openbox is the one the real-window tests run under unless they name another.
+WINDOW_MANAGERS = {
+    "openbox": WindowManager(["openbox", "--sm-disable"]),
+    "xfwm4": WindowManager(["xfwm4", "--compositor=off"]),
+    "xfwm4-compositor": WindowManager(["xfwm4", "--compositor=on"], compositing=True),
+    # fluxbox without the style's wallpaper: its setter pops up a message where the wallpaper tool is
+    # missing, which takes the focus from the first window
+    "fluxbox": WindowManager(["fluxbox"], files={"home/.fluxbox/overlay": "background: none\n"}),
+    "icewm": WindowManager(["icewm"]),
+    # a tiling manager: it frames windows without frame extents
+    "i3": WindowManager(["i3", "-c", "{tmp}/i3.config"], frame_extents=False, files={"i3.config": I3_CONFIG}),
+    "metacity": WindowManager(["metacity", "--sm-disable"], compositing=True),
+}
+
+
 def session_bus_has(name):
     """Whether a process owns name on the session bus of this process's environment. GLib is
     imported here, for the callers that have a session bus: the X session itself needs none."""
@@ -118,15 +250,34 @@ class Started:
 
 
 class XSession(Started):
-    """Xvfb, and openbox and a session bus if asked for, in a scratch directory of their own; env
-    is what a desktop session gives a program, and nothing of the shell that runs the tests. Use as
-    a context manager."""
+    """Xvfb, and a window manager and a session bus if asked for, in a scratch directory of their
+    own; env is what a desktop session gives a program, and nothing of the shell that runs the
+    tests. window_manager is True for openbox, a name of WINDOW_MANAGERS, or None or False for
+    none. With monitors, a list of Monitor, the server is Xorg's dummy driver instead of Xvfb,
+    its screen of width x height split into those monitors, the first the primary one; extra_args
+    go to Xvfb only. Use as a context manager."""
 
     def __init__(
-        self, width, height, window_manager=True, session_bus=False, extra_args=(), prefix="citygrid-x-"
+        self,
+        width,
+        height,
+        window_manager=True,
+        session_bus=False,
+        extra_args=(),
+        prefix="citygrid-x-",
+        monitors=None,
     ):
         self.width, self.height = width, height
-        self.window_manager, self.session_bus, self.extra_args = window_manager, session_bus, extra_args
+        if window_manager is True:
+            window_manager = "openbox"
+        # the name of the window manager, or None
+        self.window_manager = window_manager or None
+        self.manager = WINDOW_MANAGERS[window_manager] if window_manager else None
+        self.monitors = tuple(monitors) if monitors else None
+        for m in self.monitors or ():
+            if m.x < 0 or m.y < 0 or m.x + m.width > width or m.y + m.height > height:
+                raise ValueError(f"the monitor {m} does not fit a screen of {width} x {height}")
+        self.session_bus, self.extra_args = session_bus, extra_args
         self.tmp = tempfile.mkdtemp(prefix=prefix)
         self._processes = []
         self.display = None
@@ -135,12 +286,16 @@ class XSession(Started):
         self.env = None
 
     def start(self):
+        server = "xorg" if self.monitors else "xvfb"
         try:
-            self.server, self.display = start_xvfb(
-                self.width, self.height, self._popen("xvfb"), self.extra_args
-            )
+            if self.monitors:
+                self.server, self.display = start_xorg(self.width, self.height, self.tmp, self._popen(server))
+            else:
+                self.server, self.display = start_xvfb(
+                    self.width, self.height, self._popen(server), self.extra_args
+                )
         except RuntimeError as error:
-            raise RuntimeError(f"{error}: {self.log('xvfb')}") from None
+            raise RuntimeError(f"{error}: {self.log(server)}") from None
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(home)
@@ -165,11 +320,38 @@ class XSession(Started):
             ]
             _, address = start_reporting(self._popen("dbus"), argv, "the session bus", env=self.env)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        if self.window_manager:
-            self.spawn(["openbox", "--sm-disable"], "openbox")
-            self._wait_window_manager()
+        for i, monitor in enumerate(self.monitors or ()):
+            self.tool(*monitor_argv(monitor, i == 0))
+        if self.manager:
+            for name, text in self.manager.files.items():
+                path = os.path.join(self.tmp, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text.replace("{tmp}", self.tmp))
+            argv = [a.replace("{tmp}", self.tmp) for a in self.manager.argv]
+            self.spawn(argv, self.window_manager)
+            if self.window_manager == "openbox":
+                self._wait_openbox()
+            else:
+                self._wait_window_manager()
 
     def _wait_window_manager(self):
+        """Waits until the window manager handles windows, by giving it a window of its own to take
+        over; and, for one that composites, until it holds the screen's compositing selection."""
+        deadline = time.monotonic() + START_TIMEOUT
+        with xproto.Connection(self.display) as connection:
+            while self.manager.compositing and not connection.selection_owner("_NET_WM_CM_S0"):
+                if time.monotonic() > deadline:
+                    raise RuntimeError(
+                        f"{self.window_manager} did not start to composite: {self.log(self.window_manager)}"
+                    )
+                time.sleep(0.03)
+            if not connection.wait_managed(max(0.0, deadline - time.monotonic())):
+                raise RuntimeError(
+                    f"{self.window_manager} did not manage the screen: {self.log(self.window_manager)}"
+                )
+
+    def _wait_openbox(self):
         """Waits until openbox handles windows. It names itself (_NET_SUPPORTING_WM_CHECK) as soon as
         it holds the screen, well before it handles a window: on a loaded machine a program that
         maps its window in between can stay unmapped for good. Its last step before it starts to
@@ -186,6 +368,16 @@ class XSession(Started):
             if time.monotonic() > deadline:
                 raise RuntimeError("openbox did not manage the screen: " + self.log("openbox"))
             time.sleep(0.03)
+
+    def monitors_shown(self):
+        """The monitors the screen is split into; a screen not split is one monitor."""
+        return self.monitors or (Monitor("screen", 0, 0, self.width, self.height),)
+
+    def monitor_at(self, x, y):
+        """The monitor that holds the point (x, y) of the screen; None off every monitor."""
+        return next(
+            (m for m in self.monitors_shown() if m.x <= x < m.x + m.width and m.y <= y < m.y + m.height), None
+        )
 
     def _popen(self, name):
         return lambda argv, **kwargs: self.spawn(argv, name, **kwargs)

@@ -1,0 +1,160 @@
+"""The window and its boxes under each window manager of the table, on one screen and on a screen
+that Xorg splits into two monitors: the window where the manager puts it and painted whole, both
+boxes modal and centred on the window's monitor and closing by Enter and by Esc, the window's close
+with a box open, and the exit code. Where a manager's own policy differs, its row says what that
+manager does, and the case checks that instead."""
+
+import unittest
+
+from form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
+from harness import Rect, wait_until
+from xsession import TWO_MONITORS
+
+
+class Manager:
+    """A row of the table: the window manager, the monitors of its screen, and its own policies.
+    tiled: it sizes the window to fill its monitor instead of placing it; alt_f4: Alt+F4 closes
+    the focused window; minimises_box: minimising the window minimises its box with it."""
+
+    def __init__(self, name, monitors=None, tiled=False, alt_f4=True, minimises_box=True):
+        self.name, self.monitors = name, monitors
+        self.tiled, self.alt_f4, self.minimises_box = tiled, alt_f4, minimises_box
+
+
+# The designed place and outer size of the window.
+DESIGNED = (223, 222, 979, 563)
+# How far a tiling manager's border and title bar reach into the tile, at most.
+TILE_BORDER, TILE_TITLE = 4, 30
+
+
+def open_city_box(form):
+    form.add_city("2", "Oslo")
+    form.wait_city(2)
+    form.program.click(*cell(1, 2).center())
+    return form.wait_box(TITLE)
+
+
+def open_error_box(form):
+    form.enter(ROW_NUM, "abc")
+    form.program.click(*ADD_CITY.center())
+    return form.wait_box(TITLE)
+
+
+class UnderAWindowManager:
+    """The cases for one row of the table."""
+
+    manager = None
+
+    def monitor_of_window(self, form):
+        x, y, w, h = form.program.outer_geometry()
+        return self.session.monitor_at(x + w // 2, y + h // 2)
+
+    def test_the_window_stands_where_the_manager_puts_it_painted_whole(self):
+        form = self.start()
+        program = form.program
+        x, y, w, h = self.session.geometry(program.window)
+        if self.manager.tiled:
+            # the client fills its monitor but for the manager's border and title bar
+            monitor = self.session.monitor_at(x, y)
+            left, top = x - monitor.x, y - monitor.y
+            right, bottom = monitor.x + monitor.width - x - w, monitor.y + monitor.height - y - h
+            self.assertTrue(
+                left == right == bottom and left <= TILE_BORDER and top <= TILE_TITLE,
+                f"client {x}, {y}, {w} x {h} in the tile of {monitor}",
+            )
+        else:
+            self.assertEqual(program.outer_geometry(), DESIGNED)
+        # beside and below the controls, up to the client area's edges: the form's colour
+        form_colour, _ = form.colours()
+        empty = [Rect(430, 0, w - 430, h), Rect(0, 470, w, h - 470)]
+        wait_until(
+            lambda: (view := form.view()) and all(view.colours(r) == {form_colour} for r in empty),
+            lambda: f"the client area, {w} x {h}, to show the form's colour beside and below the controls",
+        )
+
+    def test_both_boxes_are_modal_centred_on_the_windows_monitor_and_close_by_enter_and_esc(self):
+        form = self.start()
+        monitor = self.monitor_of_window(form)
+        for open_box in [open_city_box, open_error_box]:
+            for key in ["Return", "Escape"]:
+                with self.subTest(box=open_box.__name__, key=key):
+                    box = open_box(form)
+                    geometry, _ = form.painted_box(box)
+                    self.assert_centred_on(geometry, monitor)
+                    # a click into Row_Num and a key: neither reaches the form, the box keeps the focus
+                    row_num = form.view().region(ROW_NUM)
+                    form.program.click(*ROW_NUM.center())
+                    form.program.type("9")
+                    wait_until(
+                        lambda: self.session.active_window() == box and self.session.focus_window() == box,
+                        "the box to keep the focus",
+                    )
+                    form.program.key(key)
+                    form.wait_closed(box)
+                    self.assertEqual(form.view().region(ROW_NUM), row_num)
+        self.assertIsNone(form.program.process.poll())
+
+    def test_closing_the_window_with_a_box_open_brings_the_box_forward(self):
+        form = self.start()
+        box = open_error_box(form)
+        self.session.request_close(form.program.window)
+        wait_until(
+            lambda: self.session.is_viewable(box)
+            and self.session.active_window() == box
+            and self.session.focus_window() == box,
+            "the box to come to the front with the focus",
+        )
+        self.assertIsNone(form.program.process.poll())
+        form.program.key("Return")
+        form.wait_closed(box)
+        self.session.request_close(form.program.window)
+        self.assertEqual(form.program.wait_exit(), 0)
+
+    def test_alt_f4_with_a_box_open(self):
+        form = self.start()
+        box = open_city_box(form)
+        form.program.key("alt+F4")
+        if self.manager.alt_f4:
+            # the box has the focus: it closes, and the window stays
+            form.wait_closed(box)
+            self.assertIsNone(form.program.process.poll())
+            form.program.key("alt+F4")
+            self.assertEqual(form.program.wait_exit(), 0)
+        else:
+            # the key reaches the box, which takes no action on it
+            form.program.key("Return")
+            form.wait_closed(box)
+            self.assertIsNone(form.program.process.poll())
+            self.session.request_close(form.program.window)
+            self.assertEqual(form.program.wait_exit(), 0)
+
+
+TABLE = [
+    Manager("openbox", TWO_MONITORS),
+    Manager("xfwm4"),
+    Manager("xfwm4", TWO_MONITORS),
+    Manager("xfwm4-compositor"),
+    Manager("fluxbox"),
+    Manager("icewm"),
+    Manager("metacity"),
+]
+
+# A class of cases for each row, as FormCase starts one X server for each class; CTest runs each
+# class on its own, side by side with the other real-window groups (tests/e2e/CMakeLists.txt names
+# them).
+for _row in TABLE:
+    _name = "".join(part.capitalize() for part in _row.name.split("-")) + (
+        "TwoMonitors" if _row.monitors else ""
+    )
+    _attrs = {"manager": _row, "window_manager": _row.name, "monitors": _row.monitors}
+    if _row.monitors:
+        _attrs["screen"] = (
+            max(m.x + m.width for m in _row.monitors),
+            max(m.y + m.height for m in _row.monitors),
+        )
+    globals()[_name] = type(_name, (UnderAWindowManager, FormCase), _attrs)
+del _row, _name, _attrs
+
+
+if __name__ == "__main__":
+    unittest.main()
