@@ -659,7 +659,9 @@ TEST_F(Accessibility, ALabelIsNamedByItsCaptionAndAPressNamesTheCity) {
         EXPECT_EQ(iface->rect(), QRect(label->Widget()->mapToGlobal(QPoint()), label->Widget()->size()));
         QAccessibleActionInterface* actions = iface->actionInterface();
         ASSERT_TRUE(actions);
-        ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        // "click" first: the name screen readers on the desktop's bus look for, and its default action.
+        ASSERT_EQ(actions->actionNames(),
+                  (QStringList{QStringLiteral("click"), QAccessibleActionInterface::pressAction()}));
         const std::optional<SeenBox> box =
             CaptureModalBox([&] { actions->doAction(QAccessibleActionInterface::pressAction()); });
         ASSERT_TRUE(box.has_value());
@@ -699,6 +701,27 @@ TEST_F(LabelPress, RaisesOnClickAsAClickDoesFromTheEventLoop) {
     EXPECT_EQ(senders.size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return senders.size() == 2; }));
     EXPECT_EQ(senders, (std::vector<TObject*>{label, label}));
+}
+
+TEST_F(LabelPress, EachOfItsActionsClicksItAndNoOtherNameDoes) {
+    const struct {
+        QString action;
+        bool clicks;
+    } cases[] = {
+        {QStringLiteral("click"), true},
+        {QAccessibleActionInterface::pressAction(), true},
+        {QStringLiteral("Click"), false},
+        {QAccessibleActionInterface::showMenuAction(), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        senders.clear();
+        iface->actionInterface()->doAction(c.action);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(senders, c.clicks ? std::vector<TObject*>{label} : std::vector<TObject*>{});
+    }
 }
 
 TEST_F(LabelPress, AFailingHandlerIsReportedAsAfterAClick) {

@@ -1,4 +1,4 @@
-// The static text's accessible interface: its name, and a press that runs as a click does.
+// The static text's accessible interface: its name, and the actions that run as a click does.
 #include "ui/StaticTextAccessible.h"
 
 #include "ui/StaticText.h"
@@ -34,17 +34,21 @@ QString StaticTextAccessible::text(QAccessible::Text type) const {
     return QAccessibleWidget::text(type);
 }
 
-// A disabled label takes no clicks, so it offers no press.
+QString StaticTextAccessible::ClickAction() {
+    return QStringLiteral("click");
+}
+
+// A disabled label takes no clicks, so it offers no action.
 QStringList StaticTextAccessible::actionNames() const {
     if (!Label() || !widget()->isEnabled())
         return {};
-    return {pressAction()};
+    return {ClickAction(), pressAction()};
 }
 
 void StaticTextAccessible::doAction(const QString& actionName) {
-    if (actionName != pressAction() || !actionNames().contains(actionName))
+    if (!actionNames().contains(actionName))
         return;
-    // The press is asked for over the accessibility bus, whose caller waits for the answer, and a
+    // The action is asked for over the accessibility bus, whose caller waits for the answer, and a
     // click may open a modal box. So the click runs from the event loop, as a real one does, and the
     // answer goes back at once. A label freed meanwhile takes the queued click with it.
     QWidget* target = widget();

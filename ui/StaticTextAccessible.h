@@ -6,10 +6,17 @@
 class TStaticText;
 
 // A static text as assistive technology sees it: a label named by its caption, exactly as typed,
-// whose press action does what a click does.
+// whose actions do what a click does.
 class StaticTextAccessible : public QAccessibleWidget {
 public:
     explicit StaticTextAccessible(QWidget* widget);
+
+    // The action that screen readers on the desktop's accessibility bus (AT-SPI: Orca and the
+    // clients built on libatspi) look for by name to click an object. Qt's bridge hands action
+    // names to the bus as they are, and Qt's own name for it, pressAction() ("Press"), is none that
+    // they look for; both are offered, the one they look for first, as the default action comes
+    // first on that bus.
+    static QString ClickAction();
 
     // Null once the label is going.
     TStaticText* Label() const;

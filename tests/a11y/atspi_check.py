@@ -4,7 +4,8 @@
 Run inside a private session bus (dbus-run-session): starts a virtual X server on a free display,
 the accessibility bus and the program with accessibility on; finds Form1, types a row and a city
 through the edit boxes' EditableText, presses Add_City through its Action, reads the city from the
-grid's Table, presses the city's label and reads "City : " and the name from the box it opens.
+grid's Table, clicks the city's label through its actions ("click", as screen readers name it, and
+Qt's "Press") and reads "City : " and the name from the box each opens.
 Then adds a city to a row out of view and turns the mouse wheel over the grid, as a user does, and
 listens on the bus for the city's cell to become showing, as a screen reader learns of it.
 Every process it starts is ended by its id; every wait has a deadline.
@@ -254,7 +255,9 @@ def check_program(app_process, showing):
     expect(cell.getRoleName() == "table cell", f"the cell's role is {cell.getRoleName()!r}")
 
     label = wait_for("the city label Paris", lambda: find(form, "label", "Paris"))
-    press(label)
+    actions = label.queryAction()
+    first = actions.getName(0) if actions.nActions else None
+    expect(first == "click", f"the label's first (default) action is {first!r}, not 'click'")
 
     def city_box():
         for window in app:
@@ -265,14 +268,18 @@ def check_program(app_process, showing):
                 return window, message
         return None
 
-    box, message = wait_for('the box "City : Paris"', city_box)
-    expect(
-        message.name.startswith("City : ") and message.name[len("City : ") :] == "Paris",
-        f"the box reads {message.name!r}",
-    )
-    ok = wait_for("the box's OK button", lambda: find(box, "push button", "OK"))
-    press(ok)
-    wait_for("the box to close", lambda: city_box() is None)
+    # Orca and the other readers built on libatspi click through the action named "click"; Qt's own
+    # name for it is "Press". Either opens the city's box.
+    for action_name in ("click", "Press"):
+        press(label, action_name)
+        box, message = wait_for(f'the box "City : Paris" after {action_name!r}', city_box)
+        expect(
+            message.name.startswith("City : ") and message.name[len("City : ") :] == "Paris",
+            f"the box reads {message.name!r}",
+        )
+        ok = wait_for("the box's OK button", lambda: find(box, "push button", "OK"))
+        press(ok)
+        wait_for("the box to close", lambda: city_box() is None)
 
     # A city added to a row out of view: its cell is hidden, and becomes showing once the wheel has
     # scrolled it in. Row 4 is the table's row 3; the grid shows rows 0 to 3 at first.
