@@ -25,7 +25,7 @@ public:
     // Cells holding a text or an object.
     std::size_t Count() const { return cells_.size(); }
 
-    // The one packing of a cell's address into a key, for every map of cells: row in the high half.
+    // The packing of a cell's address into this store's key: row in the high half.
     static std::uint64_t Key(int col, int row) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
                static_cast<std::uint32_t>(col);

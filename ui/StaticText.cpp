@@ -59,9 +59,9 @@ int Advance(const QString& text, const QFont& font) {
 
 } // namespace
 
-class TStaticText::Surface : public QWidget {
+class TStaticText::TLabelWidget : public QWidget {
 public:
-    explicit Surface(TStaticText* label)
+    explicit TLabelWidget(TStaticText* label)
         : label_(label) {
         // Opaque: it fills every pixel, so what lies below it need not be drawn.
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -165,13 +165,13 @@ private:
 };
 
 TStaticText::TStaticText(TComponent* owner)
-    : TControl(owner, new Surface(this)) {
+    : TControl(owner, new TLabelWidget(this)) {
     Fit();
 }
 
 TStaticText::~TStaticText() {
-    if (auto* surface = static_cast<Surface*>(Widget()))
-        surface->Detach();
+    if (auto* widget = static_cast<TLabelWidget*>(Widget()))
+        widget->Detach();
 }
 
 void TStaticText::Click() {

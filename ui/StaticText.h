@@ -49,7 +49,7 @@ public:
 
 private:
     // The widget; as a nested class it reads the label's state directly.
-    class Surface;
+    class TLabelWidget;
 
     // The size AutoSize gives: the caption's extent on one line, every character counted, plus
     // 4 pixels each way (four 1-pixel thin borders).
