@@ -176,6 +176,25 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         previousMessageHandler(type, context, message);
 }
 
+// A launcher or a daemon may start the program with standard input, output or error closed. The
+// files opened next would take those numbers: the X connection would become standard error, and a
+// warning written there would corrupt the X protocol stream. So each one closed is opened on
+// /dev/null before anything else opens a file. And a write to a pipe whose reader has gone only
+// fails, instead of ending the program by SIGPIPE with whatever the user entered.
+void KeepStandardStreamsOpen() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, since those below it are open by now.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened > fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 // SIGTERM, SIGINT and SIGHUP stand for the session ending: they close the program as the close
 // button does. Once the loop runs the handler only writes to a pipe, which the loop reads. Before it
 // runs there is nothing to close and nothing the user made: the process ends on the spot, with the
@@ -278,7 +297,9 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    // First of all: a signal in the first milliseconds must not kill the process by the signal.
+    // First of all: the standard streams, before the signal pipe takes a number; then a signal in
+    // the first milliseconds must not kill the process by the signal.
+    KeepStandardStreamsOpen();
     CatchTerminationSignals();
     if (QApplication::instance())
         return;

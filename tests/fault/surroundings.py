@@ -16,12 +16,14 @@ SHOWN_WITHIN = 3.0
 
 class Program(harness.Program):
     """The program started with a session's environment changed: a value of None removes a
-    variable. prefix runs before the program (a command that changes its user, for instance)."""
+    variable. prefix runs before the program (a command that changes its user, for instance).
+    stderr, a file descriptor, takes the place of the file that keeps what the program says."""
 
-    def __init__(self, session, executable, changes, prefix=()):
+    def __init__(self, session, executable, changes, prefix=(), stderr=None):
         super().__init__(session, executable)
         self.env = {k: v for k, v in dict(session.env, **changes).items() if v is not None}
         self.prefix = list(prefix)
+        self.stderr_fd = stderr
         self.shown_after = None
 
     def start(self):
@@ -31,7 +33,7 @@ class Program(harness.Program):
                 self.prefix + [self.executable],
                 stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
-                stderr=err,
+                stderr=err if self.stderr_fd is None else self.stderr_fd,
                 env=self.env,
             )
         # Polled as often as the X tools answer; a wait for the window to show and nothing else.
@@ -48,9 +50,9 @@ class Program(harness.Program):
 
 
 class Case(form.FormCase):
-    def start_in(self, changes, prefix=()):
+    def start_in(self, changes, prefix=(), stderr=None):
         """Starts the program, checks that its window showed in time and is ready for input."""
-        program = self.enterContext(Program(self.session, form.executable(), changes, prefix))
+        program = self.enterContext(Program(self.session, form.executable(), changes, prefix, stderr))
         self.addCleanup(self._report_stderr, program)
         print(f"{self.id()}: the window showed {program.shown_after * 1000:.0f} ms after exec", flush=True)
         self.assertLess(program.shown_after, SHOWN_WITHIN)
