@@ -397,13 +397,23 @@ int TApplication::Run() {
         // After Show: made any earlier, the native window would take its place before Show fits it
         // to the screen.
         SetX11IconName(mainForm_->Widget(), title_);
+        WatchX11WindowDestroyed(mainForm_->Widget(), [this] { MainWindowDestroyed(); });
         if (!terminated_) {
             loopRunning = 1;
             QApplication::exec();
         }
     }
     Shutdown();
-    return startupFailed_ ? 1 : 0;
+    return startupFailed_ || mainWindowLost_ ? 1 : 0;
+}
+
+// Nothing is left to show what the user entered, and nothing brings the window back.
+void TApplication::MainWindowDestroyed() {
+    mainWindowLost_ = true;
+    PrintError(
+        QStringLiteral("%1: another program on the display destroyed the main window; the program ends.")
+            .arg(QString::fromUtf8(ProgramIdentity.name)));
+    Terminate();
 }
 
 void TApplication::Shutdown() {

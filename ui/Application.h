@@ -38,7 +38,8 @@ public:
     }
 
     // Shows the main form, runs the event loop until Terminate, shuts down and returns the process's
-    // exit code: 0 after a normal close, 1 after a start-up failure, in which case nothing is shown.
+    // exit code: 0 after a normal close, 1 after a start-up failure, in which case nothing is shown,
+    // and 1 when another client destroyed the main window.
     int Run();
     // The end of the program, in its one order: the owned components newest first (whatever the
     // handlers made with the application as owner, then the main form with its controls), then the
@@ -80,6 +81,7 @@ private:
     void ReportStartupFailure(const char* className, const QString& message, const void* address);
     void ShowReport(const QString& message);
     void WatchTerminationSignals();
+    void MainWindowDestroyed();
 
     QString title_;
     TForm* mainForm_ = nullptr;
@@ -88,6 +90,8 @@ private:
     int qtArgc_ = 0;
     char* qtArgv_[2] = {nullptr, nullptr};
     bool startupFailed_ = false;
+    // Another client destroyed the main window under the running program.
+    bool mainWindowLost_ = false;
     bool terminated_ = false;
 };
 

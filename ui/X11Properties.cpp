@@ -1,13 +1,16 @@
 #include "ui/X11Properties.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <xcb/xcb.h>
 
 xcb_connection_t* X11Connection() {
@@ -66,4 +69,45 @@ void SetX11EmptyCaption(QWidget* window) {
     SetText(connection, id, X11Atom(connection, "_NET_WM_NAME"), X11Atom(connection, "UTF8_STRING"),
             QByteArray());
     xcb_flush(connection);
+}
+
+namespace {
+
+// Qt selects the structure events of every window it makes, so the window's DestroyNotify comes
+// through Qt's event queue; a native filter sees it first.
+class TDestroyWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    TDestroyWatch(QWidget* window, std::function<void()> destroyed)
+        : QObject(window)
+        , window_(window)
+        , destroyed_(std::move(destroyed)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !destroyed_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY || !window_)
+            return false;
+        const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroy->window != xcb_window_t(window_->internalWinId()))
+            return false;
+        // Once: whatever it does, the window is not destroyed twice.
+        const std::function<void()> destroyed = std::exchange(destroyed_, nullptr);
+        destroyed();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> destroyed_;
+};
+
+} // namespace
+
+void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed) {
+    if (!X11Connection() || !window)
+        return;
+    new TDestroyWatch(window, std::move(destroyed));
 }

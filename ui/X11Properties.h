@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 struct xcb_connection_t;
@@ -23,3 +24,9 @@ xcb_connection_t* X11Connection();
 // The atom of name on connection, made where the server had none; XCB_ATOM_NONE (0) if the server
 // does not answer.
 std::uint32_t X11Atom(xcb_connection_t* connection, const char* name);
+
+// Calls destroyed once the X server reports the window's X window destroyed while the window still
+// holds it: by another client (a tool's destroy request, a window manager gone wrong), since Qt
+// destroys its own windows only after it has let go of them, and Qt itself takes no notice. Watches
+// for as long as the window lives; on any other platform does nothing.
+void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed);
