@@ -100,14 +100,16 @@ void Append32(std::string& to, std::uint32_t value) {
         to += char((value >> shift) & 0xff);
 }
 
-// The bus's Hello method call, the first message of every client: without its reply a client has no
-// name on the bus and libdbus goes on waiting.
-std::string HelloMessage() {
+// A method call of the bus itself, with at most one text argument.
+std::string BusCall(std::string_view member, std::uint32_t serial, std::string_view argument = {}) {
     std::string fields;
-    const auto field = [&fields](char code, char type, std::string_view value) {
+    const auto align = [&fields] {
         // Each field is a struct, aligned to 8 bytes; the array starts at offset 16, itself aligned.
         while (fields.size() % 8 != 0)
             fields += '\0';
+    };
+    const auto field = [&](char code, char type, std::string_view value) {
+        align();
         fields += code;
         fields += '\1';
         fields += type;
@@ -119,15 +121,77 @@ std::string HelloMessage() {
     field(1, 'o', "/org/freedesktop/DBus");
     field(6, 's', "org.freedesktop.DBus");
     field(2, 's', "org.freedesktop.DBus");
-    field(3, 's', "Hello");
+    field(3, 's', member);
+    std::string body;
+    if (!argument.empty()) {
+        // The body's signature: a signature's length is one byte.
+        align();
+        fields += std::string_view("\x08\x01g\0\x01s\0", 7);
+        Append32(body, std::uint32_t(argument.size()));
+        body += argument;
+        body += '\0';
+    }
     std::string message = {'l', '\1', '\0', '\1'}; // method call, no flags, protocol version 1
-    Append32(message, 0);                          // no body
-    Append32(message, 1);                          // serial
+    Append32(message, std::uint32_t(body.size()));
+    Append32(message, serial);
     Append32(message, std::uint32_t(fields.size()));
     message += fields;
     while (message.size() % 8 != 0)
         message += '\0';
-    return message;
+    return message + body;
+}
+
+// The bus's Hello, the first message of every client: without its reply a client has no name on
+// the bus and libdbus goes on waiting. Then the question Qt's accessibility asks the bus first,
+// whether the accessibility bus's launcher is there, which it waits 25 s for: a bus that greets its
+// clients and then answers no call would hold the window back as long.
+constexpr std::uint32_t HelloSerial = 1;
+constexpr std::uint32_t QuestionSerial = 2;
+
+std::string HelloAndQuestion() {
+    return BusCall("Hello", HelloSerial) + BusCall("NameHasOwner", QuestionSerial, "org.a11y.Bus");
+}
+
+// Whether what the bus sent holds a reply (or an error) to the call of `serial`. A stream that is no
+// D-Bus counts as an answer: the bus talks, and the client finds out what it says at once.
+bool HasReplyTo(std::string_view received, std::uint32_t serial) {
+    constexpr size_t FixedHeader = 16;
+    while (received.size() >= FixedHeader) {
+        const bool little = received[0] == 'l';
+        if (!little && received[0] != 'B')
+            return true;
+        const auto u32 = [&received, little](size_t at) {
+            std::uint32_t value = 0;
+            for (int i = 0; i < 4; ++i) {
+                const auto byte = std::uint32_t(static_cast<unsigned char>(received[at + size_t(i)]));
+                value |= byte << (little ? 8 * i : 8 * (3 - i));
+            }
+            return value;
+        };
+        const size_t fieldsEnd = FixedHeader + u32(12);
+        const size_t total = (fieldsEnd + 7) / 8 * 8 + u32(4);
+        if (received.size() < total)
+            return false;
+        // A method return (2) or an error (3); its fields name the call it answers (5, a 'u').
+        const char type = received[1];
+        for (size_t at = FixedHeader; (type == 2 || type == 3) && at + 4 <= fieldsEnd;) {
+            const char code = received[at];
+            const char kind = received[at + 2];
+            at += 4;
+            if (kind == 'u' || kind == 's' || kind == 'o')
+                at = (at + 3) / 4 * 4;
+            if (at + 4 > fieldsEnd)
+                break;
+            if (kind == 'u' && code == 5 && u32(at) == serial)
+                return true;
+            at += kind == 'u'   ? 4
+                  : kind == 'g' ? 2 + size_t(static_cast<unsigned char>(received[at]))
+                                : 5 + u32(at);
+            at = (at + 7) / 8 * 8;
+        }
+        received.remove_prefix(total);
+    }
+    return false;
 }
 
 // Authentication as the user this process runs as, then Hello.
@@ -152,11 +216,12 @@ TBusState Greet(int fd, Clock::time_point deadline) {
     // A rejection is an answer too: the client goes on to another mechanism with a bus that talks.
     if (reply.rfind("OK ", 0) != 0)
         return TBusState::Answering;
-    if (const TIo io = SendAll(fd, "BEGIN\r\n" + HelloMessage(), deadline); io != TIo::Done)
+    if (const TIo io = SendAll(fd, "BEGIN\r\n" + HelloAndQuestion(), deadline); io != TIo::Done)
         return state(io);
-    std::string message;
-    const auto any = [](const std::string& text) { return !text.empty(); };
-    if (const TIo io = ReceiveUntil(fd, message, deadline, any); io != TIo::Done)
+    // What came after the line is the bus's first message already.
+    std::string messages = reply.substr(reply.find("\r\n") + 2);
+    const auto answered = [](const std::string& text) { return HasReplyTo(text, QuestionSerial); };
+    if (const TIo io = ReceiveUntil(fd, messages, deadline, answered); io != TIo::Done)
         return state(io);
     return TBusState::Answering;
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <thread>
 
-// What a session bus does when a client greets it: authentication, then the bus's Hello.
+// What a session bus does when a client greets it: authentication, then the bus's Hello, then the
+// first call Qt's accessibility makes.
 enum class TBusState {
-    Answering,   // it answered the greeting
-    Silent,      // it took the connection (or left it waiting) and said nothing in the time allowed
+    Answering,   // it answered the greeting and the call
+    Silent,      // it took the connection (or left it waiting), or greeted and then left the call
+                 // unanswered, in the time allowed
     Unreachable, // nothing listens there, or it hung up: a client fails at once
     Unknown,     // no address that can be tried here (autolaunch, TCP): left to the client
     Absent,      // no session bus address at all

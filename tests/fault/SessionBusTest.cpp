@@ -1,5 +1,5 @@
 // The session bus probe against the kinds of bus a desktop can leave behind: a real bus daemon, one
-// that never answers, nothing at all.
+// that never answers, one that greets and then answers no call, nothing at all.
 #include "ui/SessionBus.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +139,26 @@ private:
     pid_t pid_ = -1;
 };
 
+// A bus that authenticates the client, then sends `messages` as its answers and holds the
+// connection until the probe closes it.
+std::function<void(int)> Authenticating(std::string messages) {
+    return [messages = std::move(messages)](int client) {
+        ReadLine(client);
+        const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n" + messages;
+        EXPECT_GT(write(client, ok.data(), ok.size()), 0);
+        char buffer[256];
+        while (read(client, buffer, sizeof buffer) > 0) {
+        }
+    };
+}
+
+// A reply of the bus, little-endian: a method return (2) or an error (3) to the call of `serial`,
+// with no body and the one header field that names the call it answers.
+std::string Reply(char type, char serial) {
+    return std::string(
+        {'l', type, '\0', '\1', 0, 0, 0, 0, 9, 0, 0, 0, 8, 0, 0, 0, 5, 1, 'u', 0, serial, 0, 0, 0});
+}
+
 struct TBusCase {
     const char* name;
     // What listens where, made in the directory given; kept until the probe is done.
@@ -186,6 +206,16 @@ const TBusCase busCases[] = {
          });
      },
      [](const std::string& d) { return InDir(d, "/bus"); }, TBusState::Silent},
+    {"a bus that says hello and then answers no call",
+     [](const std::string& d) {
+         return std::make_shared<TListener>(d + "/bus", Authenticating(Reply(2, 1)));
+     },
+     [](const std::string& d) { return InDir(d, "/bus"); }, TBusState::Silent},
+    {"a bus that says hello and refuses the call",
+     [](const std::string& d) {
+         return std::make_shared<TListener>(d + "/bus", Authenticating(Reply(2, 1) + Reply(3, 2)));
+     },
+     [](const std::string& d) { return InDir(d, "/bus"); }, TBusState::Answering},
     {"an abstract socket that never answers",
      [](const std::string& d) { return TListener::Abstract(d.substr(5) + "-abstract"); },
      [](const std::string& d) { return "unix:abstract=" + d.substr(5) + "-abstract"; }, TBusState::Silent},

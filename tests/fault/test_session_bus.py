@@ -1,11 +1,13 @@
 """The session bus in the ways a desktop leaves it: one that takes connections and never answers (a
-hung bus daemon, a stale address), an address where nothing listens, and no address at all. In each
+hung bus daemon, a stale address), one that greets its clients and then answers no call, an address
+where nothing listens, and no address at all. In each
 the window shows within SHOWN_WITHIN of exec and takes a city, and closing it ends the program with
 exit code 0."""
 
 import os
 import re
 import socket
+import struct
 import threading
 import unittest
 
@@ -79,6 +81,62 @@ class SlowBus(SilentBus):
             pass
 
 
+def method_return(reply_serial, destination):
+    """The bus's little-endian reply to a call, with the client's unique name as its one text."""
+    fields = b""
+    for code, kind, value in [(5, "u", reply_serial), (6, "s", destination), (8, "g", "s")]:
+        fields += b"\0" * (-len(fields) % 8) + struct.pack("<B1sBx", code, b"\1", ord(kind))
+        if kind == "u":
+            fields += struct.pack("<I", value)
+        elif kind == "s":
+            fields += struct.pack("<I", len(value)) + value.encode() + b"\0"
+        else:
+            fields += struct.pack("<B", len(value)) + value.encode() + b"\0"
+    body = struct.pack("<I", len(destination)) + destination.encode() + b"\0"
+    header = struct.pack("<cBBBIII", b"l", 2, 1, 1, len(body), 1, len(fields)) + fields
+    return header + b"\0" * (-len(header) % 8) + body
+
+
+class StallingBus(SilentBus):
+    """A bus that authenticates every client and answers its Hello, and then answers nothing more: a
+    bus daemon whose dispatching hangs after the greeting."""
+
+    def _connected(self, connection):
+        threading.Thread(target=self._greet, args=(connection,), daemon=True).start()
+
+    def _greet(self, connection):
+        def receive():
+            chunk = connection.recv(4096)
+            if not chunk:
+                raise EOFError
+            return chunk
+
+        stream = b""
+        try:
+            # The authentication's lines, up to BEGIN, after which the messages come.
+            while True:
+                while b"\r\n" not in stream:
+                    stream += receive()
+                line, stream = stream.split(b"\r\n", 1)
+                if line == b"BEGIN":
+                    break
+                if line.lstrip(b"\0").startswith(b"AUTH EXTERNAL"):
+                    connection.sendall(b"OK 0123456789abcdef0123456789abcdef\r\n")
+                elif line == b"NEGOTIATE_UNIX_FD":
+                    connection.sendall(b"AGREE_UNIX_FD\r\n")
+                else:
+                    connection.sendall(b"ERROR\r\n")
+            # The first message is Hello, its serial at offset 8.
+            while len(stream) < 12:
+                stream += receive()
+            (serial,) = struct.unpack_from("<I", stream, 8)
+            connection.sendall(method_return(serial, ":1.1"))
+            while receive():
+                pass
+        except (OSError, EOFError):
+            pass
+
+
 class SessionBus(Case):
     def test_a_bus_that_never_answers_is_left_behind_and_said_once(self):
         path = os.path.join(self.session.tmp, "silent-bus")
@@ -94,6 +152,21 @@ class SessionBus(Case):
             "the program goes on without it, out of reach of screen readers.\n",
         )
         # Only the program's own greeting reached the bus: Qt never tried it.
+        self.assertEqual(len(bus.accepted), 1)
+
+    def test_a_bus_that_greets_and_then_answers_no_call_is_left_behind_and_said_once(self):
+        path = os.path.join(self.session.tmp, "stalling-bus")
+        bus = StallingBus(path)
+        self.addCleanup(bus.close)
+        address = f"unix:path={path}"
+        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": address})
+        self.takes_a_city(window)
+        stderr = self.close(window)
+        self.assertEqual(
+            stderr,
+            f"citygrid: the session bus ({address}) did not answer within 1 s; "
+            "the program goes on without it, out of reach of screen readers.\n",
+        )
         self.assertEqual(len(bus.accepted), 1)
 
     def test_a_slow_bus_is_waited_for_until_it_answers_and_used(self):
