@@ -23,6 +23,7 @@ TForm1::TForm1(TComponent* Owner)
     RegisterMethod(QStringLiteral("Add_CityClick"), &TForm1::Add_CityClick);
     RegisterMethod(QStringLiteral("StringGrid1DrawCell"), &TForm1::StringGrid1DrawCell);
     RegisterMethod(QStringLiteral("StringGrid1TopLeftChanged"), &TForm1::StringGrid1TopLeftChanged);
+    RegisterMethod(QStringLiteral("StringGrid1CellActivate"), &TForm1::StringGrid1CellActivate);
     TFormReader(*this).Read(QStringLiteral(":/forms/Unit1.json"));
 }
 
@@ -59,6 +60,13 @@ void TForm1::StringGrid1DrawCell(TObject* /*Sender*/, int ACol, int ARow, const 
 void TForm1::StringGrid1TopLeftChanged(TObject* /*Sender*/) {
     for (int row = StringGrid1->FixedRows(); row < StringGrid1->RowCount(); ++row)
         PlaceCityLabel(row);
+}
+
+// The keyboard's way to a city label, which never takes the focus itself: Enter or the space bar on
+// any cell of a row clicks that row's label, as the mouse clicks it. A row without one does nothing.
+void TForm1::StringGrid1CellActivate(TObject* /*Sender*/) {
+    if (TStaticText* label = As<TStaticText>(StringGrid1->Objects(1, StringGrid1->Row())))
+        label->Click();
 }
 
 void TForm1::CityLabelClick(TObject* Sender) {

@@ -22,6 +22,7 @@ public:
     void Add_CityClick(TObject* Sender);
     void StringGrid1DrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
     void StringGrid1TopLeftChanged(TObject* Sender);
+    void StringGrid1CellActivate(TObject* Sender);
 
 private:
     void CityLabelClick(TObject* Sender);

@@ -1,3 +1,4 @@
+#include "core/Exception.h"
 #include "forms/Unit1.h"
 #include "tests/support/Input.h"
 #include "tests/support/MainForm.h"
@@ -17,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -365,6 +368,112 @@ TEST_F(Cities, ALabelClickNamesItsOwnCaptionAndChangesNothing) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->text, QStringLiteral("City : "));
     EXPECT_EQ(Take(), start);
+}
+
+// ---- the keyboard's way to a label
+
+// Enter or the space bar on the grid, sent through the window to the focused grid. A box that the
+// key opens is read and closed with OK inside the press; nothing comes back when none opened.
+std::optional<SeenBox> PressClosingBox(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    constexpr int Attempts = 5;
+    ModalBoxCatcher catcher(
+        [](QWidget* box) {
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->done(QMessageBox::Ok);
+        },
+        Attempts);
+    QTest::keyClick(window, key, modifiers);
+    std::vector<SeenBox> seen = catcher.Take();
+    if (seen.empty())
+        return std::nullopt;
+    return seen.front();
+}
+
+struct KeyToLabel {
+    const char* what;
+    // From the current cell at start, (1, 1), with Paris in row 2 and Oslo in row 4 (out of view).
+    std::vector<Qt::Key> moves;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // The text of the box the key opens; nothing when it opens none.
+    std::optional<QString> box;
+};
+
+void PrintTo(const KeyToLabel& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class KeysOnTheGrid : public Cities, public ::testing::WithParamInterface<KeyToLabel> {};
+
+TEST_P(KeysOnTheGrid, ClickTheLabelOfTheCurrentRowAndNothingElse) {
+    const KeyToLabel& c = GetParam();
+    EXPECT_FALSE(Add(QStringLiteral("2"), QStringLiteral("Paris")));
+    EXPECT_FALSE(Add(QStringLiteral("4"), QStringLiteral("Oslo")));
+    grid->Widget()->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key move : c.moves)
+        Key(move);
+    ASSERT_TRUE(grid->Widget()->hasFocus());
+    const QPoint current(grid->Col(), grid->Row());
+    // Row_Num and City_name still hold "4" and "Oslo": a press of Add_City would add Oslo again.
+    const Snapshot start = Take();
+    const std::optional<SeenBox> box = PressClosingBox(WindowHandle(), c.key, c.modifiers);
+    if (c.box) {
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, *c.box);
+        EXPECT_EQ(box->title, Application->Title());
+        EXPECT_EQ(box->icon, QMessageBox::NoIcon);
+    } else {
+        EXPECT_FALSE(box) << box->text.toStdString();
+    }
+    EXPECT_EQ(Take(), start);
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), current);
+}
+
+const QString Paris = QStringLiteral("City : Paris");
+const QString Oslo = QStringLiteral("City : Oslo");
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysOnTheGrid,
+    ::testing::Values(
+        KeyToLabel{"EnterOnTheLabelsCell", {Qt::Key_Down}, Qt::Key_Return, {}, Paris},
+        KeyToLabel{"SpaceOnTheLabelsCell", {Qt::Key_Down}, Qt::Key_Space, {}, Paris},
+        KeyToLabel{"KeypadEnter", {Qt::Key_Down}, Qt::Key_Enter, Qt::KeypadModifier, Paris},
+        KeyToLabel{"EnterOnTheNamesCell", {Qt::Key_Down, Qt::Key_Right}, Qt::Key_Return, {}, Paris},
+        KeyToLabel{"EnterOnALastColumnCell", {Qt::Key_Down, Qt::Key_End}, Qt::Key_Return, {}, Paris},
+        KeyToLabel{"EnterOnARowScrolledIntoView",
+                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
+                   Qt::Key_Return,
+                   {},
+                   Oslo},
+        KeyToLabel{"EnterOnARowWithoutACity", {}, Qt::Key_Return, {}, std::nullopt},
+        KeyToLabel{"SpaceOnARowWithoutACity", {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Space, {}, std::nullopt},
+        KeyToLabel{"ShiftEnter", {Qt::Key_Down}, Qt::Key_Return, Qt::ShiftModifier, std::nullopt},
+        KeyToLabel{"CtrlSpace", {Qt::Key_Down}, Qt::Key_Space, Qt::ControlModifier, std::nullopt},
+        KeyToLabel{"AnotherKey", {Qt::Key_Down}, Qt::Key_F2, {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The key takes the mouse's path to the handler: the label is the sender, and a failure is shown by
+// the same error report as a failure of a click.
+TEST_F(Cities, EnterRaisesTheLabelsClickAsTheMouseDoes) {
+    EXPECT_FALSE(Add(QStringLiteral("2"), QStringLiteral("Paris")));
+    TStaticText* label = LabelOf(2);
+    ASSERT_TRUE(label);
+    std::vector<TObject*> senders;
+    label->OnClick = [&senders](TObject* sender) {
+        senders.push_back(sender);
+        throw Exception(QStringLiteral("The city has no name"));
+    };
+    const auto clicked = ClickLabelAt(OnWindow(label, {3, 3}));
+    Key(Qt::Key_Down);
+    const auto pressed = PressClosingBox(WindowHandle(), Qt::Key_Return, {});
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(senders, (std::vector<TObject*>{label, label}));
+    EXPECT_EQ(clicked->text, QStringLiteral("The city has no name."));
+    EXPECT_EQ(pressed->text, clicked->text);
+    EXPECT_EQ(pressed->title, clicked->title);
+    EXPECT_EQ(pressed->icon, QMessageBox::Critical);
+    EXPECT_EQ(pressed->buttons, clicked->buttons);
 }
 
 // Closing the window runs the whole shutdown, which frees the Qt application: this test runs in a

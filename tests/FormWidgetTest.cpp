@@ -152,6 +152,7 @@ TEST_F(Form1Test, LayoutBindsTheHandlersAndEditBoxesHaveTheirDefaults) {
     EXPECT_TRUE(form->Add_City->OnClick);
     EXPECT_TRUE(form->StringGrid1->OnDrawCell);
     EXPECT_TRUE(form->StringGrid1->OnTopLeftChanged);
+    EXPECT_TRUE(form->StringGrid1->OnCellActivate);
     for (const TEdit* edit : {form->Row_Num, form->City_name}) {
         EXPECT_TRUE(edit->AutoSelect());
         EXPECT_TRUE(edit->AutoSize());

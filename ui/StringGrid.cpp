@@ -425,6 +425,8 @@ void TStringGrid::BindEvent(const QString& event, const std::any& handler) {
         OnDrawCell = HandlerOf<TDrawCellEvent>(event, handler);
     else if (event == u"OnTopLeftChanged")
         OnTopLeftChanged = HandlerOf<TNotifyEvent>(event, handler);
+    else if (event == u"OnCellActivate")
+        OnCellActivate = HandlerOf<TNotifyEvent>(event, handler);
     else
         TControl::BindEvent(event, handler);
 }

@@ -138,7 +138,7 @@ public:
     // ColCount, RowCount, FixedCols, FixedRows, DefaultColWidth, DefaultRowHeight, GridLineWidth,
     // Options, DefaultDrawing, ScrollBars, BorderStyle, Color, FixedColor, TabStop, Font, and TControl's.
     void SetProperty(const QString& name, const QJsonValue& value) override;
-    // OnDrawCell (a TDrawCellEvent), OnTopLeftChanged (a TNotifyEvent).
+    // OnDrawCell (a TDrawCellEvent), OnTopLeftChanged and OnCellActivate (TNotifyEvents).
     void BindEvent(const QString& event, const std::any& handler) override;
 
     // Raised for each cell a paint draws, after its background and text, before its edge and focus.
@@ -151,6 +151,10 @@ public:
     TDrawCellEvent OnDrawCell;
     // Raised after every change of TopRow or LeftCol.
     TNotifyEvent OnTopLeftChanged;
+    // Raised for Enter or the space bar, pressed alone while the grid has the focus: the keyboard's
+    // press on the current cell (Col, Row), for a form that gives it a meaning. A key held down
+    // raises it once. The grid takes those keys whether a handler is bound or not.
+    TNotifyEvent OnCellActivate;
 
 protected:
     void BoundsChanged() override;

@@ -2,7 +2,8 @@
 // grid's private side, and ends, as a setter would, in MoveCurrent or MoveTopLeft.
 //
 //   View          the scroll area: its bars, and each event handed on
-//   keys          CursorActionOf turns a key into a cursor action; MoveCursor, one switch, does it
+//   keys          CursorActionOf turns a key into a cursor action; MoveCursor, one switch, does it;
+//                 Enter and the space bar alone raise OnCellActivate
 //   mouse         a press makes the cell under it current; a drag selects up to the pointer and,
 //                 held outside the client area, scrolls towards it (AutoScrollStep)
 //   wheel         whole notches scroll rows, or columns for a sideways turn
@@ -165,7 +166,21 @@ void TStringGrid::Private::MoveCursor(CursorAction action, bool extend) {
     MoveCurrent(ClampToScrolling(target), extend);
 }
 
+bool TStringGrid::Private::IsActivation(const QKeyEvent& event) {
+    // The keypad's Enter comes with the keypad's modifier.
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Space;
+}
+
 void TStringGrid::Private::KeyPress(QKeyEvent* event) {
+    if (IsActivation(*event)) {
+        event->accept();
+        // One press is one activation, as one click is one click, however long the key is held.
+        if (!event->isAutoRepeat())
+            Raise(q->OnCellActivate, static_cast<TObject*>(q));
+        return;
+    }
     const std::optional<CursorAction> action = CursorActionOf(*event);
     if (!action) {
         // Typing changes no cell; the parent may want the key.

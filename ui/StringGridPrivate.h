@@ -120,6 +120,8 @@ public:
     static std::optional<CursorAction> CursorActionOf(const QKeyEvent& event);
     // Moves the current cell (extend: the selection's far corner) as action asks, scrolling with it.
     void MoveCursor(CursorAction action, bool extend);
+    // Enter, either of them, or the space bar, with no modifier: the press on the current cell.
+    static bool IsActivation(const QKeyEvent& event);
     void KeyPress(QKeyEvent* event);
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);

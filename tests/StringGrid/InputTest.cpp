@@ -3,11 +3,16 @@
 #include "tests/support/ScrollBarPart.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include <any>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,92 @@ TEST_F(StringGridTest, TabStopDecidesWhetherTabReachesTheGrid) {
     EXPECT_EQ(view()->focusPolicy(), Qt::StrongFocus);
     grid->SetTabStop(false);
     EXPECT_EQ(view()->focusPolicy(), Qt::ClickFocus);
+}
+
+// ---- the press on the current cell
+
+struct ActivationCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // Presses that the key repeats while it is held, after the first.
+    int repeats;
+    // Whether the key is the press on the current cell: OnCellActivate once, and the key kept.
+    bool activates;
+};
+
+void PrintTo(const ActivationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Counts the presses of one key that reach a widget.
+class KeyPressCounter : public QObject {
+public:
+    KeyPressCounter(QWidget* widget, Qt::Key key)
+        : key_(key) {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_)
+            ++count;
+        return false;
+    }
+
+private:
+    Qt::Key key_;
+};
+
+class StringGridActivationTest : public StringGridTest,
+                                 public ::testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(StringGridActivationTest, EnterOrSpaceAloneActivatesTheCurrentCellOncePerPress) {
+    const ActivationCase& c = GetParam();
+    parent->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent->Widget()));
+    view()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->hasFocus(); }));
+    grid->SetCol(2);
+    grid->SetRow(3);
+    std::vector<std::pair<TObject*, QPoint>> raised;
+    grid->OnCellActivate = [&](TObject* sender) {
+        raised.emplace_back(sender, QPoint(grid->Col(), grid->Row()));
+    };
+    const KeyPressCounter atParent(parent->Widget(), c.key);
+    QWindow* window = parent->Widget()->windowHandle();
+    QTest::keyPress(window, c.key, c.modifiers);
+    for (int i = 0; i < c.repeats; ++i)
+        QTest::simulateEvent(window, true, c.key, c.modifiers, QString(), true);
+    QTest::keyRelease(window, c.key, c.modifiers);
+    using Raised = std::vector<std::pair<TObject*, QPoint>>;
+    const Raised once{{grid, QPoint(2, 3)}};
+    EXPECT_EQ(raised, c.activates ? once : Raised{});
+    EXPECT_EQ(atParent.count, c.activates ? 0 : 1 + c.repeats) << "presses the grid left to its parent";
+    EXPECT_EQ(QPoint(grid->Col(), grid->Row()), QPoint(2, 3));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StringGridActivationTest,
+    ::testing::Values(ActivationCase{"Return", Qt::Key_Return, {}, 0, true},
+                      ActivationCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 0, true},
+                      ActivationCase{"Space", Qt::Key_Space, {}, 0, true},
+                      ActivationCase{"HeldReturn", Qt::Key_Return, {}, 3, true},
+                      ActivationCase{"HeldSpace", Qt::Key_Space, {}, 3, true},
+                      ActivationCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, 0, false},
+                      ActivationCase{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier, 0, false},
+                      ActivationCase{"AltSpace", Qt::Key_Space, Qt::AltModifier, 0, false},
+                      ActivationCase{"Escape", Qt::Key_Escape, {}, 0, false},
+                      ActivationCase{"F2", Qt::Key_F2, {}, 0, false}),
+    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StringGridTest, CellActivateMayBeBoundByName) {
+    int raised = 0;
+    grid->BindEvent("OnCellActivate", std::any(TNotifyEvent([&](TObject*) { ++raised; })));
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(raised, 1);
 }
 
 // ---- mouse
