@@ -1,5 +1,5 @@
 // The handlers of the main form: adding a city, laying each city label over its cell, naming the
-// city when its label is clicked.
+// city when its label is clicked, from the mouse or from the keyboard on the grid.
 #include "forms/Unit1.h"
 
 #include "core/Exception.h"

@@ -83,6 +83,41 @@ class Cities(FormCase):
         form.wait_closed(box)
         self.assertIsNone(form.program.process.poll())
 
+    def test_from_the_keyboard_enter_on_a_row_opens_the_box_of_its_city(self):
+        form = self.start()
+        form.add_city("2", "Paris")
+        form.wait_city(2)
+        form.add_city("3", "Reykjavik")
+        form.wait_city(3)
+        # out of every box's way, so that no box shows a button under the pointer
+        self.session.xdotool("mousemove", "0", "0")
+
+        def box_opened_by(key=None, click=None):
+            """The size and the pixels of the box that a key or a click opens, closed again."""
+            if click:
+                form.program.click(*click)
+            else:
+                form.program.key(key)
+            box = form.wait_box(TITLE)
+            (x, y, w, h), screen = form.painted_box(box)
+            form.program.key("Return")
+            form.wait_closed(box)
+            return (w, h), screen.region(x, y, w, h)
+
+        # the click on Add_City left the focus there: Tab goes on to the grid, whose current cell is
+        # still (1, 1), and the arrows go down to row 3
+        form.program.key("Tab", "Down", "Down")
+        by_enter = box_opened_by("Return")
+        # the grid has the focus again once the box has closed
+        by_space = box_opened_by("space")
+        by_click = box_opened_by(click=cell(1, 3).center())
+        other_row = box_opened_by(click=cell(1, 2).center())
+        self.assertNotEqual(other_row, by_click, "the boxes of two cities look alike")
+        self.assertEqual(by_enter[0], by_click[0], "Enter opened a box of another size than the click")
+        self.assertEqual(by_enter, by_click, "Enter opened another box than a click on row 3's label")
+        self.assertEqual(by_space, by_click, "the space bar opened another box than the click")
+        self.assertIsNone(form.program.process.poll())
+
     def test_while_the_citys_box_is_open_the_form_takes_no_input(self):
         form = self.start()
         form.add_city("2", "Paris")
