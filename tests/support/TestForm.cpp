@@ -11,6 +11,7 @@ TTestForm::TTestForm(TComponent* owner, const QString& layout)
     RegisterMethod(QStringLiteral("Add_CityClick"), &TTestForm::Add_CityClick);
     RegisterMethod(QStringLiteral("StringGrid1DrawCell"), &TTestForm::StringGrid1DrawCell);
     RegisterMethod(QStringLiteral("StringGrid1TopLeftChanged"), &TTestForm::StringGrid1TopLeftChanged);
+    RegisterMethod(QStringLiteral("StringGrid1CellActivate"), &TTestForm::StringGrid1CellActivate);
     TFormReader(*this).Read(layout);
 }
 
@@ -23,3 +24,5 @@ void TTestForm::Add_CityClick(TObject*) {
 void TTestForm::StringGrid1DrawCell(TObject*, int, int, const TRect&, TGridDrawState) {}
 
 void TTestForm::StringGrid1TopLeftChanged(TObject*) {}
+
+void TTestForm::StringGrid1CellActivate(TObject*) {}

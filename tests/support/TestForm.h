@@ -29,6 +29,7 @@ public:
     void Add_CityClick(TObject* Sender);
     void StringGrid1DrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
     void StringGrid1TopLeftChanged(TObject* Sender);
+    void StringGrid1CellActivate(TObject* Sender);
 };
 
 // A test form of one layout, for Application->CreateForm, which makes forms from their owner alone.
