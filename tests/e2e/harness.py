@@ -282,6 +282,19 @@ class Session(XSession):
         with xproto.Connection(self.display) as connection:
             connection.request_close(window)
 
+    def request_minimise(self, window):
+        """Asks the window manager to minimise the window, as a taskbar does."""
+        with xproto.Connection(self.display) as connection:
+            connection.request_minimise(window)
+
+    def wait_window_manager(self):
+        """Returns once the window manager has taken in every request sent to it so far, whatever it
+        made of them: it takes what reaches it in the order sent, so a window mapped now is
+        managed only after them. The window it is given takes the focus for a moment."""
+        with xproto.Connection(self.display) as connection:
+            if not connection.wait_managed(TIMEOUT):
+                raise WaitTimeout(f"timed out after {TIMEOUT:.0f} s waiting for the window manager")
+
     def set_transient_for(self, window, owner):
         with xproto.Connection(self.display) as connection:
             connection.set_transient_for(window, owner)

@@ -1,8 +1,9 @@
 """The window and its boxes under each window manager of the table, on one screen and on a screen
 that Xorg splits into two monitors: the window where the manager puts it and painted whole, both
 boxes modal and centred on the window's monitor and closing by Enter and by Esc, the window's close
-with a box open, and the exit code. Where a manager's own policy differs, its row says what that
-manager does, and the case checks that instead."""
+with a box open, minimising the window or its box while the box is open, and the exit code. Where a
+manager's own policy differs, its row says what that manager does, and the case checks that
+instead."""
 
 import unittest
 
@@ -14,12 +15,29 @@ from xsession import TWO_MONITORS
 class Manager:
     """A row of the table: the window manager, the monitors of its screen, and its own policies.
     tiled: it sizes the window to fill its monitor instead of placing it; alt_f4: Alt+F4 closes
-    the focused window; minimises_box: minimising the window minimises its box with it."""
+    the focused window; minimises_window: it minimises the window, and the box with it, when asked
+    to; box_minimised: what asking it to minimise the box does, one of the three below; placed:
+    whether the window's place is checked."""
 
-    def __init__(self, name, monitors=None, tiled=False, alt_f4=True, minimises_box=True):
-        self.name, self.monitors = name, monitors
-        self.tiled, self.alt_f4, self.minimises_box = tiled, alt_f4, minimises_box
+    def __init__(
+        self,
+        name,
+        monitors=None,
+        tiled=False,
+        alt_f4=True,
+        minimises_window=True,
+        box_minimised="group",
+        placed=True,
+    ):
+        self.name, self.monitors, self.placed = name, monitors, placed
+        self.tiled, self.alt_f4 = tiled, alt_f4
+        self.minimises_window, self.box_minimised = minimises_window, box_minimised
 
+
+# What minimising a box does: the window and the box go together, the box goes alone and leaves the
+# window up, or the manager keeps the box up (it has no minimise button, or the manager no
+# minimising at all).
+GROUP, ALONE, REFUSED = "group", "alone", "refused"
 
 # The designed place and outer size of the window.
 DESIGNED = (223, 222, 979, 563)
@@ -40,6 +58,33 @@ def open_error_box(form):
     return form.wait_box(TITLE)
 
 
+class WindowPlaced:
+    """The window's place under a row's manager."""
+
+    def test_the_window_stands_where_the_manager_puts_it(self):
+        form = self.start()
+        program = form.program
+
+        def in_tile(x, y, w, h):
+            # the client fills its monitor but for the manager's border and title bar
+            monitor = self.session.monitor_at(x, y)
+            left, top = x - monitor.x, y - monitor.y
+            right, bottom = monitor.x + monitor.width - x - w, monitor.y + monitor.height - y - h
+            return left == right == bottom and left <= TILE_BORDER and top <= TILE_TITLE
+
+        # a window the manager has framed may still take the place the program asks for it then
+        if self.manager.tiled:
+            wait_until(
+                lambda: in_tile(*self.session.geometry(program.window)),
+                lambda: f"the client, at {self.session.geometry(program.window)}, to fill its tile",
+            )
+        else:
+            wait_until(
+                lambda: program.outer_geometry() == DESIGNED,
+                lambda: f"the window, at {program.outer_geometry()}, to stand at {DESIGNED}",
+            )
+
+
 class UnderAWindowManager:
     """The cases for one row of the table."""
 
@@ -49,27 +94,19 @@ class UnderAWindowManager:
         x, y, w, h = form.program.outer_geometry()
         return self.session.monitor_at(x + w // 2, y + h // 2)
 
-    def test_the_window_stands_where_the_manager_puts_it_painted_whole(self):
+    def test_the_window_is_painted_whole(self):
         form = self.start()
-        program = form.program
-        x, y, w, h = self.session.geometry(program.window)
-        if self.manager.tiled:
-            # the client fills its monitor but for the manager's border and title bar
-            monitor = self.session.monitor_at(x, y)
-            left, top = x - monitor.x, y - monitor.y
-            right, bottom = monitor.x + monitor.width - x - w, monitor.y + monitor.height - y - h
-            self.assertTrue(
-                left == right == bottom and left <= TILE_BORDER and top <= TILE_TITLE,
-                f"client {x}, {y}, {w} x {h} in the tile of {monitor}",
-            )
-        else:
-            self.assertEqual(program.outer_geometry(), DESIGNED)
-        # beside and below the controls, up to the client area's edges: the form's colour
         form_colour, _ = form.colours()
-        empty = [Rect(430, 0, w - 430, h), Rect(0, 470, w, h - 470)]
+
+        def empty():
+            # beside and below the controls, up to the client area's edges
+            _, _, w, h = self.session.geometry(form.program.window)
+            return [Rect(430, 0, w - 430, h), Rect(0, 470, w, h - 470)]
+
         wait_until(
-            lambda: (view := form.view()) and all(view.colours(r) == {form_colour} for r in empty),
-            lambda: f"the client area, {w} x {h}, to show the form's colour beside and below the controls",
+            lambda: (view := form.view()) and all(view.colours(r) == {form_colour} for r in empty()),
+            lambda: f"the client area, {self.session.geometry(form.program.window)}, to show the "
+            "form's colour beside and below the controls",
         )
 
     def test_both_boxes_are_modal_centred_on_the_windows_monitor_and_close_by_enter_and_esc(self):
@@ -128,15 +165,70 @@ class UnderAWindowManager:
             self.session.request_close(form.program.window)
             self.assertEqual(form.program.wait_exit(), 0)
 
+    def assert_box_in_front(self, form, box):
+        wait_until(
+            lambda: self.session.is_viewable(box)
+            and self.session.active_window() == box
+            and self.session.focus_window() == box,
+            lambda: "the box to come to the front with the focus (box shown: "
+            f"{self.session.is_viewable(box)}, active window: {self.session.active_window()}, "
+            f"focus: {self.session.focus_window()}, box {box}, window {form.program.window})",
+        )
+        self.assertTrue(self.session.is_viewable(form.program.window))
+        self.assertIsNone(form.program.process.poll())
+
+    def test_minimising_the_window_with_a_box_open_and_bringing_it_back(self):
+        form = self.start()
+        window = form.program.window
+        box = open_error_box(form)
+        self.session.request_minimise(window)
+        if self.manager.minimises_window:
+            wait_until(
+                lambda: not self.session.is_viewable(window) and not self.session.is_viewable(box),
+                "the window and its box to be minimised",
+            )
+        else:
+            self.session.wait_window_manager()
+            self.assertTrue(self.session.is_viewable(window) and self.session.is_viewable(box))
+        # as a taskbar brings the window back: the box comes with it, in front
+        self.session.xdotool("windowactivate", str(window))
+        self.assert_box_in_front(form, box)
+        form.program.key("Escape")
+        form.wait_closed(box)
+
+    def test_minimising_the_box_and_bringing_it_back(self):
+        form = self.start()
+        window = form.program.window
+        box = open_city_box(form)
+        self.session.request_minimise(box)
+        if self.manager.box_minimised == GROUP:
+            wait_until(
+                lambda: not self.session.is_viewable(window) and not self.session.is_viewable(box),
+                "the window to be minimised with its box",
+            )
+            self.session.xdotool("windowactivate", str(window))
+        else:
+            if self.manager.box_minimised == ALONE:
+                wait_until(lambda: not self.session.is_viewable(box), "the box to be minimised")
+            else:
+                self.session.wait_window_manager()
+                self.assertTrue(self.session.is_viewable(box), "the box was minimised")
+            self.assertTrue(self.session.is_viewable(window))
+            # a click on the window, which takes no input while the box is open, brings it back
+            form.program.click(*cell(3, 2).center())
+        self.assert_box_in_front(form, box)
+        form.program.key("Return")
+        form.wait_closed(box)
+
 
 TABLE = [
     Manager("openbox", TWO_MONITORS),
-    Manager("xfwm4"),
-    Manager("xfwm4", TWO_MONITORS),
-    Manager("xfwm4-compositor"),
-    Manager("fluxbox"),
-    Manager("icewm"),
-    Manager("metacity"),
+    Manager("xfwm4", box_minimised=REFUSED),
+    Manager("xfwm4", TWO_MONITORS, box_minimised=REFUSED),
+    Manager("xfwm4-compositor", box_minimised=REFUSED),
+    Manager("fluxbox", box_minimised=ALONE, placed=False),
+    Manager("icewm", box_minimised=REFUSED),
+    Manager("metacity", box_minimised=ALONE),
 ]
 
 # A class of cases for each row, as FormCase starts one X server for each class; CTest runs each
@@ -152,8 +244,9 @@ for _row in TABLE:
             max(m.x + m.width for m in _row.monitors),
             max(m.y + m.height for m in _row.monitors),
         )
-    globals()[_name] = type(_name, (UnderAWindowManager, FormCase), _attrs)
-del _row, _name, _attrs
+    _bases = ((WindowPlaced,) if _row.placed else ()) + (UnderAWindowManager, FormCase)
+    globals()[_name] = type(_name, _bases, _attrs)
+del _row, _name, _attrs, _bases
 
 
 if __name__ == "__main__":

@@ -216,6 +216,16 @@ class Connection:
         self._request(25, 0, struct.pack("<II", self.root, mask) + event)
         self.sync()
 
+    def request_minimise(self, window):
+        """What a taskbar or a title bar's button asks for: the window manager minimises the window
+        (WM_CHANGE_STATE to IconicState), or refuses as its own policy says."""
+        iconic = 3
+        data = struct.pack("<5I", iconic, 0, 0, 0, 0)
+        event = struct.pack("<BBHII", _CLIENT_MESSAGE, 32, 0, window, self.atom("WM_CHANGE_STATE")) + data
+        mask = _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT
+        self._request(25, 0, struct.pack("<II", self.root, mask) + event)
+        self.sync()
+
     def set_transient_for(self, window, owner):
         """Makes window transient for owner (WM_TRANSIENT_FOR), as a program does that wants its
         dialog kept with another window."""

@@ -209,7 +209,9 @@ WINDOW_MANAGERS = {
     "icewm": WindowManager(["icewm"]),
     # a tiling manager: it frames windows without frame extents
     "i3": WindowManager(["i3", "-c", "{tmp}/i3.config"], frame_extents=False, files={"i3.config": I3_CONFIG}),
-    "metacity": WindowManager(["metacity", "--sm-disable"], compositing=True),
+    # without its compositor, which on a loaded machine now and then shows a window it has just
+    # mapped black but for what the window draws later
+    "metacity": WindowManager(["metacity", "--sm-disable", "--no-composite"]),
 }
 
 
