@@ -52,15 +52,19 @@ void TButton::Click() {
 }
 
 void TButton::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Caption")
-        SetCaption(StringValue(name, value));
-    else
+    using Rows = TRows<TButton>;
+    static const Rows::Property properties[] = {
+        {u"Caption", Rows::Plain<&TButton::SetCaption>, "a text"},
+    };
+    if (!SetFromRows(properties, name, value))
         TControl::SetProperty(name, value);
 }
 
 void TButton::BindEvent(const QString& event, const std::any& handler) {
-    if (event == u"OnClick")
-        OnClick = HandlerOf<TNotifyEvent>(event, handler);
-    else
+    using Rows = TRows<TButton>;
+    static const Rows::Event events[] = {
+        {u"OnClick", Rows::Bound<&TButton::OnClick>},
+    };
+    if (!BindFromRows(events, event, handler))
         TControl::BindEvent(event, handler);
 }

@@ -41,52 +41,35 @@ void TComponent::RemoveComponent(TComponent* component) {
     Notification(component);
 }
 
-QString TComponent::Describe() const {
-    const QString cls = QString::fromLatin1(ClassName());
-    return name_.isEmpty() ? cls : QStringLiteral("%1 (%2)").arg(name_, cls);
-}
-
 void TComponent::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Name") {
-        SetName(StringValue(name, value));
-        return;
-    }
-    ThrowUnknownProperty(name);
+    using Rows = TRows<TComponent>;
+    static const Rows::Property properties[] = {
+        {u"Name", Rows::Plain<&TComponent::SetName>, "a text"},
+    };
+    if (!SetFromRows(properties, name, value))
+        TSetting(name_, ClassName(), name, value, nullptr).FailUnknown();
 }
 
 void TComponent::BindEvent(const QString& event, const std::any&) {
-    throw Exception(QStringLiteral("%1 has no event %2").arg(Describe(), event));
-}
-
-void TComponent::ThrowUnknownProperty(const QString& name) const {
-    throw Exception(QStringLiteral("%1 has no property %2").arg(Describe(), name));
+    throw Exception(QStringLiteral("%1 has no event %2").arg(DescribeComponent(name_, ClassName()), event));
 }
 
 void TComponent::ThrowBadValue(const QString& name, const char* expected) const {
-    throw Exception(QStringLiteral("%1: %2 must be %3").arg(Describe(), name, QString::fromLatin1(expected)));
+    TSetting(name_, ClassName(), name, QJsonValue(), expected).Fail();
 }
 
-void TComponent::ThrowBadHandler(const QString& event) const {
-    throw Exception(
-        QStringLiteral("%1: the handler bound to %2 is not of its event's type").arg(Describe(), event));
+void TComponent::ThrowUnknownProperty(const QString& name) const {
+    TSetting(name_, ClassName(), name, QJsonValue(), nullptr).FailUnknown();
 }
 
 int TComponent::IntValue(const QString& name, const QJsonValue& value) const {
-    const double d = value.toDouble(0.5);
-    if (!value.isDouble() || !(d >= -2147483648.0 && d <= 2147483647.0) ||
-        d != static_cast<double>(static_cast<int>(d)))
-        ThrowBadValue(name, "a whole number");
-    return static_cast<int>(d);
+    return TSetting(name_, ClassName(), name, value, "a whole number").Int();
 }
 
 bool TComponent::BoolValue(const QString& name, const QJsonValue& value) const {
-    if (!value.isBool())
-        ThrowBadValue(name, "true or false");
-    return value.toBool();
+    return TSetting(name_, ClassName(), name, value, "true or false").Bool();
 }
 
 QString TComponent::StringValue(const QString& name, const QJsonValue& value) const {
-    if (!value.isString())
-        ThrowBadValue(name, "a text");
-    return value.toString();
+    return TSetting(name_, ClassName(), name, value, "a text").Text();
 }

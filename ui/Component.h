@@ -4,11 +4,13 @@
 // reading of a layout's settings and event bindings that every component class builds on.
 
 #include "ui/Object.h"
+#include "ui/Settings.h"
 
 #include <QJsonValue>
 #include <QString>
 
 #include <any>
+#include <cstddef>
 #include <vector>
 
 // A component has an owner, which frees it. Its owned components are freed last made first; a
@@ -27,8 +29,10 @@ public:
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int index) const;
 
-    // Settings and event bindings by name, as a form's layout gives them. An unknown name, or a value
-    // of the wrong kind, throws Exception naming the component, the setting and the rule.
+    // Settings and event bindings by name, as a form's layout gives them: each class looks the name
+    // up in its table of rows (Settings.h) and leaves what it does not hold to its base class. An
+    // unknown name, or a value of the wrong kind, throws Exception naming the component, the setting
+    // and the rule.
     virtual void SetProperty(const QString& name, const QJsonValue& value);
     virtual void BindEvent(const QString& event, const std::any& handler);
 
@@ -44,24 +48,43 @@ protected:
     // hold can no longer be freed safely.
     void AbandonComponents() { components_.clear(); }
 
-    [[noreturn]] void ThrowUnknownProperty(const QString& name) const;
+    // Applies the row of rows that holds name to this component, which is a C; false where no row
+    // holds it. A class's SetProperty and BindEvent are these lookups in its tables.
+    template <class C, std::size_t N>
+    bool SetFromRows(const TPropertyRow<C> (&rows)[N], const QString& name, const QJsonValue& value) {
+        const TPropertyRow<C>* row = RowNamed(rows, name);
+        if (row)
+            row->apply(Self<C>(), TSetting(name_, ClassName(), name, value, row->rule));
+        return row != nullptr;
+    }
+    template <class C, std::size_t N>
+    bool BindFromRows(const TEventRow<C> (&rows)[N], const QString& event, const std::any& handler) {
+        const TEventRow<C>* row = RowNamed(rows, event);
+        if (row)
+            row->bind(Self<C>(), TBinding(name_, ClassName(), event, handler));
+        return row != nullptr;
+    }
+
+    // "<component>: <name> must be <expected>", for a setter's own range.
     [[noreturn]] void ThrowBadValue(const QString& name, const char* expected) const;
+
+    // Readers of one setting by a rule of their own, for the classes whose settings have no table.
+    [[noreturn]] void ThrowUnknownProperty(const QString& name) const;
     int IntValue(const QString& name, const QJsonValue& value) const;
     bool BoolValue(const QString& name, const QJsonValue& value) const;
     QString StringValue(const QString& name, const QJsonValue& value) const;
-
-    // The handler of a binding, of exactly the event's type.
     template <class Event> Event HandlerOf(const QString& event, const std::any& handler) const {
-        if (const auto* typed = std::any_cast<Event>(&handler))
-            return *typed;
-        ThrowBadHandler(event);
+        return TBinding(name_, ClassName(), event, handler).Handler<Event>();
     }
 
 private:
-    [[noreturn]] void ThrowBadHandler(const QString& event) const;
+    template <class C> C& Self() {
+        static_assert(std::is_base_of_v<TComponent, C>, "a table of a component class");
+        Q_ASSERT(dynamic_cast<C*>(this));
+        return static_cast<C&>(*this);
+    }
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
-    QString Describe() const;
 
     TComponent* owner_ = nullptr;
     QString name_;

@@ -2,11 +2,8 @@
 #include "ui/Control.h"
 
 #include "core/Format.h"
-#include "ui/Names.h"
 #include "ui/Types.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QVariant>
 
 #include <algorithm>
@@ -121,49 +118,21 @@ void TControl::ChangeScale(int numerator, int denominator) {
     SetBounds(left, top, right - left, bottom - top);
 }
 
-TFont TControl::FontValue(const QString& name, const QJsonValue& value) const {
-    const char* expected = "an object with a Name text and a whole-number Height";
-    const QJsonObject object = value.toObject();
-    if (!value.isObject() || !object.value(u"Name").isString() || !object.contains(u"Height"))
-        ThrowBadValue(name, expected);
-    TFont font;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString key = name + u'.' + it.key();
-        if (it.key() == u"Name") {
-            font.Name = it.value().toString();
-        } else if (it.key() == u"Height") {
-            font.Height = IntValue(key, it.value());
-        } else if (it.key() == u"Charset") {
-            if (StringValue(key, it.value()) != u"DEFAULT_CHARSET")
-                ThrowBadValue(key, "\"DEFAULT_CHARSET\"");
-        } else if (it.key() == u"Color") {
-            TColor color;
-            if (!ColorFromName(StringValue(key, it.value()), color) || color != clWindowText)
-                ThrowBadValue(key, "\"clWindowText\"");
-        } else if (it.key() == u"Style") {
-            if (!it.value().isArray() || !it.value().toArray().isEmpty())
-                ThrowBadValue(key, "an empty list: the regular style");
-        } else {
-            ThrowUnknownProperty(key);
-        }
-    }
-    return font;
-}
+const TPropertyRow<TControl> TControl::BoundsProperties[4] = {
+    {u"Left", TRows<TControl>::Plain<&TControl::SetLeft>, "a whole number"},
+    {u"Top", TRows<TControl>::Plain<&TControl::SetTop>, "a whole number"},
+    {u"Width", TRows<TControl>::Plain<&TControl::SetWidth>, "a whole number"},
+    {u"Height", TRows<TControl>::Plain<&TControl::SetHeight>, "a whole number"},
+};
 
 void TControl::SetProperty(const QString& name, const QJsonValue& value) {
-    static const TNamedValue<TPropertySetter<TControl>> properties[] = {
-        {u"Left", Setting<TControl, &TControl::SetLeft>},
-        {u"Top", Setting<TControl, &TControl::SetTop>},
-        {u"Width", Setting<TControl, &TControl::SetWidth>},
-        {u"Height", Setting<TControl, &TControl::SetHeight>},
-        {u"Visible", Setting<TControl, &TControl::SetVisible>},
-        {u"Enabled", Setting<TControl, &TControl::SetEnabled>},
-        {u"TabOrder", Setting<TControl, &TControl::SetTabOrder>},
+    using Rows = TRows<TControl>;
+    static const Rows::Property properties[] = {
+        {u"Visible", Rows::Plain<&TControl::SetVisible>, "true or false"},
+        {u"Enabled", Rows::Plain<&TControl::SetEnabled>, "true or false"},
+        {u"TabOrder", Rows::Plain<&TControl::SetTabOrder>, "a whole number"},
     };
-    TPropertySetter<TControl> set = nullptr;
-    if (ValueFromName(properties, name, set))
-        set(*this, name, value);
-    else
+    if (!SetFromRows(BoundsProperties, name, value) && !SetFromRows(properties, name, value))
         TComponent::SetProperty(name, value);
 }
 

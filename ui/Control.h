@@ -65,18 +65,13 @@ protected:
     // The control takes ownership of widget, which must have no parent yet.
     TControl(TComponent* owner, QWidget* widget);
 
-    // A font as a layout gives it, the one rule for every control: an object with a Name text and a
-    // whole-number Height, and optionally the only Charset ("DEFAULT_CHARSET"), Color ("clWindowText")
-    // and Style (an empty list: the regular style) that the layer draws. Throws Exception naming the
-    // broken rule.
-    TFont FontValue(const QString& name, const QJsonValue& value) const;
+    // Left, Top, Width and Height: the rows of TControl's table that a window (TForm) shares.
+    static const TPropertyRow<TControl> BoundsProperties[4];
 
-    // A row of a class's table of properties (TPropertySetter) for a setting whose value goes as it
-    // is to one of the class's setters, read by the kind of value that setter takes: a whole number,
-    // true or false, a text or a font. C is the class of the table, Set the setter it calls.
-    template <class C, auto Set>
-    static void Setting(C& control, const QString& name, const QJsonValue& value) {
-        (control.*Set)(control.SettingValue(name, value, Set));
+    // A font as a layout gives it (TSettingValue<TFont>), for the classes whose settings have no table.
+    TFont FontValue(const QString& name, const QJsonValue& value) const {
+        return TSettingValue<TFont>::Read(TSetting(Name(), ClassName(), name, value,
+                                                   "an object with a Name text and a whole-number Height"));
     }
 
     // Every setter of the bounds ends here.
@@ -85,23 +80,6 @@ protected:
     virtual void BoundsChanged() {}
 
 private:
-    template <class D>
-    int SettingValue(const QString& name, const QJsonValue& value, void (D::*)(int)) const {
-        return IntValue(name, value);
-    }
-    template <class D>
-    bool SettingValue(const QString& name, const QJsonValue& value, void (D::*)(bool)) const {
-        return BoolValue(name, value);
-    }
-    template <class D>
-    QString SettingValue(const QString& name, const QJsonValue& value, void (D::*)(const QString&)) const {
-        return StringValue(name, value);
-    }
-    template <class D>
-    TFont SettingValue(const QString& name, const QJsonValue& value, void (D::*)(const TFont&)) const {
-        return FontValue(name, value);
-    }
-
     QPointer<QWidget> widget_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;

@@ -102,14 +102,13 @@ void TEdit::TabEntered() {
 }
 
 void TEdit::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Text")
-        SetText(StringValue(name, value));
-    else if (name == u"AutoSelect")
-        SetAutoSelect(BoolValue(name, value));
-    else if (name == u"AutoSize")
-        SetAutoSize(BoolValue(name, value));
-    else if (name == u"MaxLength")
-        SetMaxLength(IntValue(name, value));
-    else
+    using Rows = TRows<TEdit>;
+    static const Rows::Property properties[] = {
+        {u"Text", Rows::Plain<&TEdit::SetText>, "a text"},
+        {u"AutoSelect", Rows::Plain<&TEdit::SetAutoSelect>, "true or false"},
+        {u"AutoSize", Rows::Plain<&TEdit::SetAutoSize>, "true or false"},
+        {u"MaxLength", Rows::Plain<&TEdit::SetMaxLength>, "a whole number"},
+    };
+    if (!SetFromRows(properties, name, value))
         TControl::SetProperty(name, value);
 }

@@ -1,7 +1,6 @@
 // The form, its top-level window and its scrolling client surface.
 #include "ui/Form.h"
 
-#include "ui/Names.h"
 #include "ui/Types.h"
 
 #include <QCloseEvent>
@@ -381,41 +380,30 @@ void TForm::ScaleToDisplay() {
 }
 
 void TForm::SetProperty(const QString& name, const QJsonValue& value) {
-    using Property = const QString&;
-    using Value = const QJsonValue&;
-    static const TNamedValue<TPropertySetter<TForm>> properties[] = {
-        {u"Caption", Setting<TForm, &TForm::SetCaption>},
-        {u"Left", Setting<TForm, &TForm::SetLeft>},
-        {u"Top", Setting<TForm, &TForm::SetTop>},
-        {u"Width", Setting<TForm, &TForm::SetWidth>},
-        {u"Height", Setting<TForm, &TForm::SetHeight>},
-        {u"ClientWidth", Setting<TForm, &TForm::SetClientWidth>},
-        {u"ClientHeight", Setting<TForm, &TForm::SetClientHeight>},
-        {u"Color",
-         [](TForm& f, Property n, Value v) {
-             TColor color;
-             if (!ColorFromName(f.StringValue(n, v), color))
-                 f.ThrowBadValue(n, "a colour name such as \"clBtnFace\"");
-             f.SetColor(color);
-         }},
-        {u"Font", Setting<TForm, &TForm::SetFont>},
-        {u"PixelsPerInch", Setting<TForm, &TForm::SetPixelsPerInch>},
-        {u"TextHeight", Setting<TForm, &TForm::SetTextHeight>},
-        {u"Scaled", Setting<TForm, &TForm::SetScaled>},
-        {u"AutoScroll", Setting<TForm, &TForm::SetAutoScroll>},
+    using Rows = TRows<TForm>;
+    static const Rows::Property properties[] = {
+        {u"Caption", Rows::Plain<&TForm::SetCaption>, "a text"},
+        {u"ClientWidth", Rows::Plain<&TForm::SetClientWidth>, "a whole number"},
+        {u"ClientHeight", Rows::Plain<&TForm::SetClientHeight>, "a whole number"},
+        {u"Color", Rows::Plain<&TForm::SetColor>, "a colour name such as \"clBtnFace\""},
+        {u"Font", Rows::Plain<&TForm::SetFont>, "an object with a Name text and a whole-number Height"},
+        {u"PixelsPerInch", Rows::Plain<&TForm::SetPixelsPerInch>, "a whole number"},
+        {u"TextHeight", Rows::Plain<&TForm::SetTextHeight>, "a whole number"},
+        {u"Scaled", Rows::Plain<&TForm::SetScaled>, "true or false"},
+        {u"AutoScroll", Rows::Plain<&TForm::SetAutoScroll>, "true or false"},
+        // A window is shown or hidden at once.
         {u"Visible",
-         [](TForm& f, Property n, Value v) {
-             if (f.BoolValue(n, v))
-                 f.Show();
+         [](TForm& form, const TSetting& setting) {
+             if (setting.Bool())
+                 form.Show();
              else
-                 f.Hide();
-         }},
+                 form.Hide();
+         },
+         "true or false"},
     };
-    TPropertySetter<TForm> set = nullptr;
-    if (ValueFromName(properties, name, set))
-        set(*this, name, value);
-    else
-        // Name; the child-control settings of TControl mean something else for a window.
+    // A window shares its bounds' rows with every control; the other settings of a child control
+    // (Enabled, TabOrder) mean nothing for it.
+    if (!SetFromRows(properties, name, value) && !SetFromRows(BoundsProperties, name, value))
         TComponent::SetProperty(name, value); // NOLINT(bugprone-parent-virtual-call): TControl's are skipped
 }
 

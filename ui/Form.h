@@ -79,8 +79,9 @@ public:
     // where it is larger still, cut to area's size along that axis.
     static QRect PlaceWithin(const QRect& outer, const QRect& area);
 
-    // Caption, Left, Top, Width, Height, ClientWidth, ClientHeight, Color, Font (as FontValue reads
-    // it), PixelsPerInch, TextHeight, Scaled, AutoScroll, Visible, Name.
+    // Caption, Left, Top, Width, Height (the rows a window shares with every control), ClientWidth,
+    // ClientHeight, Color, Font (as every control's font is read), PixelsPerInch, TextHeight, Scaled,
+    // AutoScroll, Visible, Name.
     void SetProperty(const QString& name, const QJsonValue& value) override;
 
     // The field registered under name takes component. Throws Exception when no field of that name is

@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Edit.h"
 #include "ui/Form.h"
+#include "ui/Names.h"
 #include "ui/StringGrid.h"
 
 #include <QFile>
@@ -112,12 +113,24 @@ void TFormReader::ReadControl(const QJsonValue& entry) const {
     form_.AssignField(name, control);
 }
 
+namespace {
+
+template <class Kind> TControl* Make(TComponent* owner) {
+    return new Kind(owner);
+}
+
+// The kinds of control a layout can name.
+const TNamedValue<TControl* (*)(TComponent* owner)> Kinds[] = {
+    {u"TEdit", Make<TEdit>},
+    {u"TButton", Make<TButton>},
+    {u"TStringGrid", Make<TStringGrid>},
+};
+
+} // namespace
+
 TControl* TFormReader::MakeControl(const QString& kind, const QString& name) const {
-    if (kind == u"TEdit")
-        return new TEdit(&form_);
-    if (kind == u"TButton")
-        return new TButton(&form_);
-    if (kind == u"TStringGrid")
-        return new TStringGrid(&form_);
-    Fail(QStringLiteral("%1 is of the unknown kind %2").arg(name, kind));
+    TControl* (*make)(TComponent*) = nullptr;
+    if (!ValueFromName(Kinds, kind, make))
+        Fail(QStringLiteral("%1 is of the unknown kind %2").arg(name, kind));
+    return make(&form_);
 }

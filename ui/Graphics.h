@@ -2,6 +2,8 @@
 
 // Colours and fonts as a layout names them, and their Qt counterparts.
 
+#include "ui/Settings.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -20,3 +22,10 @@ struct TFont {
     int Height = -11;
     QFont ToQFont() const;
 };
+
+// A colour setting: a name such as "clBtnFace".
+template <> struct TSettingValue<TColor> { static TColor Read(const TSetting& setting); };
+// A font setting: an object with a Name text and a whole-number Height, and optionally the only
+// Charset ("DEFAULT_CHARSET"), Color ("clWindowText") and Style (an empty list: the regular style)
+// that the layer draws; each key is read by a row of its own with its own rule.
+template <> struct TSettingValue<TFont> { static TFont Read(const TSetting& setting); };

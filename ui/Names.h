@@ -1,9 +1,8 @@
 #pragma once
 
-// The names a layout gives to values and settings, and the lookup in their tables.
+// The names a layout gives to values, settings, events and kinds of control, and the one lookup in
+// their tables. Every such table is an array of rows whose first member is the name.
 
-#include <QJsonValue>
-#include <QString>
 #include <QStringView>
 
 #include <cstddef>
@@ -14,19 +13,19 @@ template <class T> struct TNamedValue {
     T value;
 };
 
+// The row of rows whose name is name, or null.
+template <class Row, std::size_t N> const Row* RowNamed(const Row (&rows)[N], QStringView name) {
+    for (const Row& row : rows)
+        if (name == QStringView(row.name))
+            return &row;
+    return nullptr;
+}
+
 // The value of a name in a table of named values; false for a name the table does not hold.
 template <class T, std::size_t N>
 bool ValueFromName(const TNamedValue<T> (&names)[N], QStringView name, T& value) {
-    for (const auto& entry : names) {
-        if (name == QStringView(entry.name)) {
-            value = entry.value;
-            return true;
-        }
-    }
-    return false;
+    const TNamedValue<T>* row = RowNamed(names, name);
+    if (row)
+        value = row->value;
+    return row != nullptr;
 }
-
-// What a layout's setting of one property does to a component of class C: a row of the class's table
-// of properties, in place of a chain of name comparisons.
-template <class C>
-using TPropertySetter = void (*)(C& component, const QString& name, const QJsonValue& value);

@@ -237,23 +237,22 @@ void TStaticText::Fit() {
 }
 
 void TStaticText::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"Caption") {
-        SetCaption(StringValue(name, value));
-    } else if (name == u"AutoSize") {
-        SetAutoSize(BoolValue(name, value));
-    } else if (name == u"Alignment") {
-        TAlignment alignment;
-        if (!ValueFromName(AlignmentNames, StringValue(name, value), alignment))
-            ThrowBadValue(name, "taLeftJustify, taRightJustify or taCenter");
-        SetAlignment(alignment);
-    } else {
+    using Rows = TRows<TStaticText>;
+    static const Rows::Property properties[] = {
+        {u"Caption", Rows::Plain<&TStaticText::SetCaption>, "a text"},
+        {u"AutoSize", Rows::Plain<&TStaticText::SetAutoSize>, "true or false"},
+        {u"Alignment", Rows::Named<&TStaticText::SetAlignment, AlignmentNames>,
+         "taLeftJustify, taRightJustify or taCenter"},
+    };
+    if (!SetFromRows(properties, name, value))
         TControl::SetProperty(name, value);
-    }
 }
 
 void TStaticText::BindEvent(const QString& event, const std::any& handler) {
-    if (event == u"OnClick")
-        OnClick = HandlerOf<TNotifyEvent>(event, handler);
-    else
+    using Rows = TRows<TStaticText>;
+    static const Rows::Event events[] = {
+        {u"OnClick", Rows::Bound<&TStaticText::OnClick>},
+    };
+    if (!BindFromRows(events, event, handler))
         TControl::BindEvent(event, handler);
 }
