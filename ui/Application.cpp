@@ -7,7 +7,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Events.h"
 #include "ui/Form.h"
-#include "ui/ProgramIdentity.h"
 #include "ui/SessionBus.h"
 #include "ui/X11Properties.h"
 
@@ -70,6 +69,14 @@ extern "C" void MarkProcessEnding() {
     processEnding = true;
 }
 
+// The program's name in the layer's own messages, from Initialize on: its identity's, else the
+// application's title.
+QByteArray programName;
+
+QString ProgramName() {
+    return QString::fromLocal8Bit(programName);
+}
+
 void PrintError(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
@@ -80,7 +87,7 @@ QString NoDisplayText(const QString& what) {
     return QStringLiteral("%1: %2\n"
                           "%1 needs a display. Without one, run it under a virtual X server: "
                           "xvfb-run -a %1")
-        .arg(QString::fromUtf8(ProgramIdentity.name), what);
+        .arg(ProgramName(), what);
 }
 
 // The platforms Qt will try, in its order of choice: QT_QPA_PLATFORM (a ";"-separated list), else the
@@ -160,8 +167,7 @@ QString StartupFailureText(const QString& fatalMessage) {
     if (!installed.isEmpty() && !platforms.isEmpty() && !anyInstalled)
         return QStringLiteral("%1: QT_QPA_PLATFORM asks for the platform \"%2\", which is not installed; "
                               "the installed ones are %3.")
-            .arg(QString::fromUtf8(ProgramIdentity.name), platforms.join(u';'),
-                 installed.join(QStringLiteral(", ")));
+            .arg(ProgramName(), platforms.join(u';'), installed.join(QStringLiteral(", ")));
     const QString display = qEnvironmentVariable("DISPLAY");
     return NoDisplayText(QStringLiteral("no display could be opened (DISPLAY is \"%1\").").arg(display)) +
            QStringLiteral("\nQt said: %1").arg(fatalMessage);
@@ -214,7 +220,7 @@ extern "C" void OnTerminationSignal(int) {
 
 void CatchTerminationSignals() {
     if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        std::fprintf(stderr, "%s: no pipe for the termination signals\n", ProgramIdentity.name);
+        std::fprintf(stderr, "%s: no pipe for the termination signals\n", programName.constData());
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -241,8 +247,8 @@ QString ClassNameOf(const std::exception& failure) {
 // The icon is a PNG, which Qt reads itself. Left to guess the format, the reader first loads every
 // image format plugin to ask whether it knows the file: start-up would pay for that in time and in
 // memory (about 0.5 ms and 250 KiB here).
-QImage ReadIcon() {
-    QImageReader reader(QString::fromUtf8(ProgramIdentity.iconResource), "png");
+QImage ReadIcon(const char* resource) {
+    QImageReader reader(QString::fromUtf8(resource), "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
@@ -296,7 +302,9 @@ QString TApplication::TitleFromPath(const QString& executablePath) {
     return title;
 }
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& argc, char** argv, const TProgramIdentity& identity) {
+    identity_ = identity;
+    programName = identity.name ? QByteArray(identity.name) : title_.toLocal8Bit();
     // First of all: the standard streams, before the signal pipe takes a number; then a signal in
     // the first milliseconds must not kill the process by the signal.
     KeepStandardStreamsOpen();
@@ -323,12 +331,14 @@ void TApplication::Initialize(int& argc, char** argv) {
     if (fontConfiguration.joinable())
         fontConfiguration.join();
     // Before any control is made: the first edit box connects Qt's accessibility to the bus.
-    sessionBus.Settle();
+    sessionBus.Settle(programName.constData());
 
     // The title names the program to the desktop (WM_CLASS); the window's caption stays its own.
-    QApplication::setApplicationName(title_.isEmpty() ? QString::fromUtf8(ProgramIdentity.name) : title_);
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(ProgramIdentity.desktopFileName));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon())));
+    QApplication::setApplicationName(title_.isEmpty() ? ProgramName() : title_);
+    if (identity_.desktopFileName)
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(identity_.desktopFileName));
+    if (identity_.iconResource)
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadIcon(identity_.iconResource))));
     // Only Terminate ends the loop; the main form is never hidden before it.
     QApplication::setQuitOnLastWindowClosed(false);
     WatchTerminationSignals();
@@ -412,7 +422,7 @@ void TApplication::MainWindowDestroyed() {
     mainWindowLost_ = true;
     PrintError(
         QStringLiteral("%1: another program on the display destroyed the main window; the program ends.")
-            .arg(QString::fromUtf8(ProgramIdentity.name)));
+            .arg(ProgramName()));
     Terminate();
 }
 
@@ -465,7 +475,7 @@ void TApplication::HandleException(const std::exception_ptr& failure) noexcept {
         }
     } catch (...) {
         // The report itself failed; the loop must go on, and the failure is not passed over.
-        std::fprintf(stderr, "%s: a failure could not be reported\n", ProgramIdentity.name);
+        std::fprintf(stderr, "%s: a failure could not be reported\n", programName.constData());
     }
 }
 

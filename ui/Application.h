@@ -4,6 +4,7 @@
 // one shutdown, its title, and the default error report of failures that leave event handlers.
 
 #include "ui/Component.h"
+#include "ui/ProgramIdentity.h"
 
 #include <QString>
 
@@ -26,8 +27,9 @@ public:
 
     // Makes the Qt application, handing it the program's name from argv and nothing else of the
     // command line. Without a display to open, or with a platform asked for that is not installed,
-    // says so on standard error and ends the process with exit code 1.
-    void Initialize(int& argc, char** argv);
+    // says so on standard error and ends the process with exit code 1. identity names the program to
+    // the desktop (desktop entry, icon) and in the layer's own messages.
+    void Initialize(int& argc, char** argv, const TProgramIdentity& identity = {});
 
     // Makes a form owned by the application; the first one made becomes MainForm. A failure here is
     // a start-up failure: reported, the reference set back to null, and Run returns 1.
@@ -84,6 +86,7 @@ private:
     void MainWindowDestroyed();
 
     QString title_;
+    TProgramIdentity identity_;
     TForm* mainForm_ = nullptr;
     QApplication* qtApplication_ = nullptr;
     // What Qt is given for a command line; it keeps referring to both for its whole life.

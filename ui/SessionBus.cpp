@@ -1,7 +1,5 @@
 #include "ui/SessionBus.h"
 
-#include "ui/ProgramIdentity.h"
-
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -347,7 +345,7 @@ TSessionBusProbe::~TSessionBusProbe() {
         thread_.join();
 }
 
-TBusState TSessionBusProbe::Settle() {
+TBusState TSessionBusProbe::Settle(const char* programName) {
     if (thread_.joinable())
         thread_.join();
     if (state_ == TBusState::Silent || state_ == TBusState::Absent)
@@ -356,8 +354,7 @@ TBusState TSessionBusProbe::Settle() {
         std::fprintf(stderr,
                      "%s: the session bus (%s) did not answer within %lld s; the program goes on "
                      "without it, out of reach of screen readers.\n",
-                     ProgramIdentity.name, address_->c_str(),
-                     static_cast<long long>(Patience.count() / 1000));
+                     programName, address_->c_str(), static_cast<long long>(Patience.count() / 1000));
         std::fflush(stderr);
     }
     return state_;

@@ -43,9 +43,9 @@ public:
 
     // Waits for the probe (never longer than Patience from its start); if the bus is silent or
     // there is none, points this process's session bus address at nothing, so Qt's connection
-    // fails at once and accessibility stays off. A silent bus is said on standard error. Returns
-    // what the bus did.
-    TBusState Settle();
+    // fails at once and accessibility stays off. A silent bus is said on standard error, in a line
+    // that begins with programName. Returns what the bus did.
+    TBusState Settle(const char* programName);
 
 private:
     std::optional<std::string> address_;

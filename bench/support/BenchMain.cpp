@@ -1,3 +1,4 @@
+#include "app/Identity.h"
 #include "ui/Application.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 0);
-    Application->Initialize(argc, argv);
+    Application->Initialize(argc, argv, ProgramIdentity);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 // The session bus probe against the kinds of bus a desktop can leave behind: a real bus daemon, one
 // that never answers, one that greets and then answers no call, nothing at all.
 #include "ui/SessionBus.h"
+#include "app/Identity.h"
 
 #include <gtest/gtest.h>
 
@@ -311,7 +312,7 @@ TEST(SessionBusProbe, ASilentBusIsReplacedByNoneAndSaidOnStandardError) {
     const TEnvironment environment(address, std::nullopt);
     testing::internal::CaptureStderr();
     TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(), TBusState::Silent);
+    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Silent);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "citygrid: the session bus (" + address +
@@ -326,7 +327,7 @@ TEST(SessionBusProbe, ABusDaemonIsLeftAsItIsAndNothingIsSaid) {
     const TEnvironment environment(address, std::nullopt);
     testing::internal::CaptureStderr();
     TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(), TBusState::Answering);
+    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Answering);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), address);
 }
@@ -336,7 +337,7 @@ TEST(SessionBusProbe, WithoutAnyBusNoneIsStartedAndNothingIsSaid) {
     const TEnvironment environment(std::nullopt, dir.Path());
     testing::internal::CaptureStderr();
     TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(), TBusState::Absent);
+    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Absent);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
 }
@@ -347,7 +348,7 @@ TEST(SessionBusProbe, NothingListeningIsLeftToTheClientThatFailsAtOnce) {
     const TEnvironment environment(address, std::nullopt);
     testing::internal::CaptureStderr();
     TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(), TBusState::Unreachable);
+    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Unreachable);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), address);
 }

@@ -1,3 +1,4 @@
+#include "app/Identity.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", CITYGRID_OFFSCREEN, 0);
-    Application->Initialize(argc, argv);
+    Application->Initialize(argc, argv, ProgramIdentity);
     const int result = RUN_ALL_TESTS();
     // The program's own shutdown: what the tests left is freed, then the Qt application, whose font
     // database is the only owner of fontconfig's configuration.
