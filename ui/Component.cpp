@@ -57,19 +57,3 @@ void TComponent::BindEvent(const QString& event, const std::any&) {
 void TComponent::ThrowBadValue(const QString& name, const char* expected) const {
     TSetting(name_, ClassName(), name, QJsonValue(), expected).Fail();
 }
-
-void TComponent::ThrowUnknownProperty(const QString& name) const {
-    TSetting(name_, ClassName(), name, QJsonValue(), nullptr).FailUnknown();
-}
-
-int TComponent::IntValue(const QString& name, const QJsonValue& value) const {
-    return TSetting(name_, ClassName(), name, value, "a whole number").Int();
-}
-
-bool TComponent::BoolValue(const QString& name, const QJsonValue& value) const {
-    return TSetting(name_, ClassName(), name, value, "true or false").Bool();
-}
-
-QString TComponent::StringValue(const QString& name, const QJsonValue& value) const {
-    return TSetting(name_, ClassName(), name, value, "a text").Text();
-}

@@ -68,15 +68,6 @@ protected:
     // "<component>: <name> must be <expected>", for a setter's own range.
     [[noreturn]] void ThrowBadValue(const QString& name, const char* expected) const;
 
-    // Readers of one setting by a rule of their own, for the classes whose settings have no table.
-    [[noreturn]] void ThrowUnknownProperty(const QString& name) const;
-    int IntValue(const QString& name, const QJsonValue& value) const;
-    bool BoolValue(const QString& name, const QJsonValue& value) const;
-    QString StringValue(const QString& name, const QJsonValue& value) const;
-    template <class Event> Event HandlerOf(const QString& event, const std::any& handler) const {
-        return TBinding(name_, ClassName(), event, handler).Handler<Event>();
-    }
-
 private:
     template <class C> C& Self() {
         static_assert(std::is_base_of_v<TComponent, C>, "a table of a component class");

@@ -68,12 +68,6 @@ protected:
     // Left, Top, Width and Height: the rows of TControl's table that a window (TForm) shares.
     static const TPropertyRow<TControl> BoundsProperties[4];
 
-    // A font as a layout gives it (TSettingValue<TFont>), for the classes whose settings have no table.
-    TFont FontValue(const QString& name, const QJsonValue& value) const {
-        return TSettingValue<TFont>::Read(TSetting(Name(), ClassName(), name, value,
-                                                   "an object with a Name text and a whole-number Height"));
-    }
-
     // Every setter of the bounds ends here.
     virtual void SetBoundsRect(const QRect& bounds);
     // Called when the bounds really changed, after the widget moved or resized.

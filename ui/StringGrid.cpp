@@ -9,8 +9,6 @@
 #include "ui/StringGridPrivate.h"
 
 #include <QFontInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -360,73 +358,47 @@ TGridRect TStringGrid::Selection() const {
 // ---- by name
 
 void TStringGrid::SetProperty(const QString& name, const QJsonValue& value) {
-    if (name == u"ColCount") {
-        SetColCount(IntValue(name, value));
-    } else if (name == u"RowCount") {
-        SetRowCount(IntValue(name, value));
-    } else if (name == u"FixedCols") {
-        SetFixedCols(IntValue(name, value));
-    } else if (name == u"FixedRows") {
-        SetFixedRows(IntValue(name, value));
-    } else if (name == u"DefaultColWidth") {
-        SetDefaultColWidth(IntValue(name, value));
-    } else if (name == u"DefaultRowHeight") {
-        SetDefaultRowHeight(IntValue(name, value));
-    } else if (name == u"GridLineWidth") {
-        SetGridLineWidth(IntValue(name, value));
-    } else if (name == u"Options") {
-        const char* expected = "a list of grid options: goFixedVertLine, goFixedHorzLine, goVertLine, "
-                               "goHorzLine, goRangeSelect";
-        if (!value.isArray())
-            ThrowBadValue(name, expected);
-        TGridOptions options;
-        for (const auto& item : value.toArray()) {
-            TGridOption option = goFixedVertLine;
-            if (!item.isString() || !ValueFromName(OptionNames, item.toString(), option))
-                ThrowBadValue(name, expected);
-            options |= option;
-        }
-        SetOptions(options);
-    } else if (name == u"DefaultDrawing") {
-        SetDefaultDrawing(BoolValue(name, value));
-    } else if (name == u"ScrollBars") {
-        TScrollStyle style = ssBoth;
-        if (!ValueFromName(ScrollStyleNames, StringValue(name, value), style))
-            ThrowBadValue(name, "ssNone, ssHorizontal, ssVertical or ssBoth");
-        SetScrollBars(style);
-    } else if (name == u"BorderStyle") {
-        TBorderStyle style = bsSingle;
-        if (!ValueFromName(BorderStyleNames, StringValue(name, value), style))
-            ThrowBadValue(name, "bsNone or bsSingle");
-        SetBorderStyle(style);
-    } else if (name == u"Color" || name == u"FixedColor") {
-        TColor colour = clWindow;
-        if (!ColorFromName(StringValue(name, value), colour))
-            ThrowBadValue(name, "a colour name such as clWindow or clBtnFace");
-        if (name == u"Color")
-            SetColor(colour);
-        else
-            SetFixedColor(colour);
-    } else if (name == u"TabStop") {
-        SetTabStop(BoolValue(name, value));
-    } else if (name == u"Font") {
-        const TFont font = FontValue(name, value);
-        // A text taller than a cell can be does not fit any row.
-        if (std::abs(font.Height) > GridMaxCellExtent)
-            ThrowBadValue(name, "an object with a Name text and a whole-number Height");
-        SetFont(font);
-    } else {
+    using Rows = TRows<TStringGrid>;
+    static const Rows::Property properties[] = {
+        {u"ColCount", Rows::Plain<&TStringGrid::SetColCount>, "a whole number"},
+        {u"RowCount", Rows::Plain<&TStringGrid::SetRowCount>, "a whole number"},
+        {u"FixedCols", Rows::Plain<&TStringGrid::SetFixedCols>, "a whole number"},
+        {u"FixedRows", Rows::Plain<&TStringGrid::SetFixedRows>, "a whole number"},
+        {u"DefaultColWidth", Rows::Plain<&TStringGrid::SetDefaultColWidth>, "a whole number"},
+        {u"DefaultRowHeight", Rows::Plain<&TStringGrid::SetDefaultRowHeight>, "a whole number"},
+        {u"GridLineWidth", Rows::Plain<&TStringGrid::SetGridLineWidth>, "a whole number"},
+        {u"Options", Rows::Flags<&TStringGrid::SetOptions, OptionNames>,
+         "a list of grid options: goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect"},
+        {u"DefaultDrawing", Rows::Plain<&TStringGrid::SetDefaultDrawing>, "true or false"},
+        {u"ScrollBars", Rows::Named<&TStringGrid::SetScrollBars, ScrollStyleNames>,
+         "ssNone, ssHorizontal, ssVertical or ssBoth"},
+        {u"BorderStyle", Rows::Named<&TStringGrid::SetBorderStyle, BorderStyleNames>, "bsNone or bsSingle"},
+        {u"Color", Rows::Plain<&TStringGrid::SetColor>, "a colour name such as clWindow or clBtnFace"},
+        {u"FixedColor", Rows::Plain<&TStringGrid::SetFixedColor>,
+         "a colour name such as clWindow or clBtnFace"},
+        {u"TabStop", Rows::Plain<&TStringGrid::SetTabStop>, "true or false"},
+        {u"Font",
+         [](TStringGrid& grid, const TSetting& setting) {
+             const TFont font = TSettingValue<TFont>::Read(setting);
+             // A text taller than a cell can be does not fit any row.
+             if (std::abs(font.Height) > GridMaxCellExtent)
+                 setting.Part(QStringLiteral("Height"), font.Height, "a whole number from -32767 to 32767")
+                     .Fail();
+             grid.SetFont(font);
+         },
+         "an object with a Name text and a whole-number Height"},
+    };
+    if (!SetFromRows(properties, name, value))
         TControl::SetProperty(name, value);
-    }
 }
 
 void TStringGrid::BindEvent(const QString& event, const std::any& handler) {
-    if (event == u"OnDrawCell")
-        OnDrawCell = HandlerOf<TDrawCellEvent>(event, handler);
-    else if (event == u"OnTopLeftChanged")
-        OnTopLeftChanged = HandlerOf<TNotifyEvent>(event, handler);
-    else if (event == u"OnCellActivate")
-        OnCellActivate = HandlerOf<TNotifyEvent>(event, handler);
-    else
+    using Rows = TRows<TStringGrid>;
+    static const Rows::Event events[] = {
+        {u"OnDrawCell", Rows::Bound<&TStringGrid::OnDrawCell>},
+        {u"OnTopLeftChanged", Rows::Bound<&TStringGrid::OnTopLeftChanged>},
+        {u"OnCellActivate", Rows::Bound<&TStringGrid::OnCellActivate>},
+    };
+    if (!BindFromRows(events, event, handler))
         TControl::BindEvent(event, handler);
 }

@@ -280,7 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"Color", "red", "TStringGrid: Color must be a colour name such as clWindow or clBtnFace"},
         BadSetting{"TabStop", 1, "TStringGrid: TabStop must be true or false"},
         BadSetting{"Font", QJsonObject{{"Name", "Arial"}},
-                   "TStringGrid: Font must be an object with a Name text and a whole-number Height"}),
+                   "TStringGrid: Font must be an object with a Name text and a whole-number Height"},
+        // Whole numbers, but taller than any row can be.
+        BadSetting{"Font", QJsonObject{{"Name", "Arial"}, {"Height", 32768}},
+                   "TStringGrid: Font.Height must be a whole number from -32767 to 32767"},
+        BadSetting{"Font", QJsonObject{{"Name", "Arial"}, {"Height", -40000}},
+                   "TStringGrid: Font.Height must be a whole number from -32767 to 32767"}),
     [](const ::testing::TestParamInfo<BadSetting>& info) {
         return std::string(info.param.name) + "_" + std::to_string(info.index);
     });
