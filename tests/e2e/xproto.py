@@ -47,7 +47,10 @@ class Connection:
         self._id_base, self._id_mask = struct.unpack_from("<II", body, 4)
         self._next_id = 1
         vendor_len, _, _, formats = struct.unpack_from("<HHBB", body, 16)
-        self.root = struct.unpack_from("<I", body, 32 + vendor_len + _pad4(vendor_len) + 8 * formats)[0]
+        screen = 32 + vendor_len + _pad4(vendor_len) + 8 * formats
+        self.root = struct.unpack_from("<I", body, screen)[0]
+        # the first screen's width and height in pixels
+        self.screen_size = struct.unpack_from("<HH", body, screen + 20)
 
     def close(self):
         self._sock.close()

@@ -115,6 +115,7 @@ Section "Monitor"
   Identifier "monitor"
   HorizSync 5.0 - 1000.0
   VertRefresh 5.0 - 200.0
+  Option "ReducedBlanking" "true"
   Modeline "{width}x{height}" {timings}
 EndSection
 Section "Screen"
@@ -298,6 +299,13 @@ class XSession(Started):
                 )
         except RuntimeError as error:
             raise RuntimeError(f"{error}: {self.log(server)}") from None
+        with xproto.Connection(self.display) as connection:
+            # Xorg falls back to a mode of its own where it refuses the one it is given
+            if connection.screen_size != (self.width, self.height):
+                raise RuntimeError(
+                    f"{server} made a screen of {connection.screen_size}, not {self.width} x {self.height}: "
+                    + self.log(server)
+                )
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(home)
