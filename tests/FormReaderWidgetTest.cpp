@@ -1,6 +1,8 @@
 #include "tests/support/TestForm.h"
 #include "ui/Application.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +28,31 @@ TEST(FormReader, StoresEachControlInItsFieldAndBindsItsEvents) {
         form.Add_City->Widget()->mapTo(form.Widget(), form.Add_City->Widget()->rect().center());
     QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(form.Clicks, 1);
+}
+
+// The controls are made while the application's font stands for the form's; reading a layout, to its
+// end or to a failure, leaves the application's own font, which message boxes show.
+TEST(FormReader, LeavesTheApplicationsFontAsItWasAndTheControlsInTheForms) {
+    const QFont application = QApplication::font();
+    const struct {
+        const char* layout;
+        bool fails;
+    } cases[] = {{":/forms/Unit1.json", false}, {":/fixtures/MissingField.json", true}};
+    for (const auto& layout : cases) {
+        SCOPED_TRACE(layout.layout);
+        try {
+            TTestForm form(nullptr, QString::fromLatin1(layout.layout));
+            ASSERT_FALSE(layout.fails);
+            ASSERT_NE(form.Widget()->font(), application);
+            for (int i = 0; i < form.ControlCount(); ++i)
+                EXPECT_EQ(form.Controls(i)->Widget()->font(), form.Widget()->font()) << i;
+            EXPECT_EQ(QApplication::font(), application);
+        } catch (const Exception&) {
+            EXPECT_TRUE(layout.fails);
+        }
+        EXPECT_EQ(QApplication::font(), application);
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), QFontInfo(application).family());
+    }
 }
 
 struct BoundsCase {

@@ -25,8 +25,14 @@ TControl::~TControl() {
     if (widget_)
         widget_->setProperty(ControlProperty, QVariant());
     DestroyComponents();
-    // What derived classes do on a change of parent is over by now.
-    TControl::SetParent(nullptr);
+    // What derived classes do on a change of parent is over by now. The widget leaves its parent
+    // widget as it is deleted: taken off it first, it would become a window and be laid out once more,
+    // in the application's font, on its way out.
+    if (parent_)
+        parent_->RemoveControl({}, this);
+    parent_ = nullptr;
+    if (widget_)
+        widget_->hide();
     delete widget_.data();
 }
 

@@ -8,11 +8,38 @@
 #include "ui/StringGrid.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QWidget>
+
+namespace {
+
+// While a form's controls are made, Qt's application font is the form's. An edit box lays out its
+// text once in the application's font as it is made, whatever its parent, before it takes its own:
+// left as it is, Qt would look up and set up the application's font as well as the form's while the
+// window is built. Once the controls are made the application's font is the one it was, so message
+// boxes, and whatever else takes the application's font, keep theirs.
+class ApplicationFontAsForm {
+public:
+    explicit ApplicationFontAsForm(const QFont& formFont)
+        : saved_(QGuiApplication::font()) {
+        // QGuiApplication's, not QApplication's: the widgets that exist are told nothing, and the fonts
+        // that the style gives classes of widgets stay.
+        QGuiApplication::setFont(formFont);
+    }
+    ~ApplicationFontAsForm() { QGuiApplication::setFont(saved_); }
+
+    ApplicationFontAsForm(const ApplicationFontAsForm&) = delete;
+    ApplicationFontAsForm& operator=(const ApplicationFontAsForm&) = delete;
+
+private:
+    QFont saved_;
+};
+
+} // namespace
 
 TFormReader::TFormReader(TForm& form)
     : form_(form) {}
@@ -56,8 +83,11 @@ void TFormReader::ReadDocument() {
     const QJsonValue controls = root.value(u"Controls");
     if (!controls.isUndefined() && !controls.isArray())
         Fail(QStringLiteral("\"Controls\" must be a list of controls"));
-    for (const QJsonValue entry : controls.toArray())
-        ReadControl(entry);
+    {
+        const ApplicationFontAsForm font(form_.Widget()->font());
+        for (const QJsonValue entry : controls.toArray())
+            ReadControl(entry);
+    }
 
     form_.Loaded({});
 }

@@ -229,7 +229,11 @@ void TStringGrid::Private::Paint(QWidget* viewport, const QRegion& region) {
         if (!onScreen)
             onDrawn.emplace(&drawn);
         QPainter& painter = onScreen ? *onScreen : *onDrawn;
-        painter.setFont(viewport->font());
+        // The viewport's font whole: a painter on the pixmap would take whatever the font leaves to its
+        // parent from the application's font instead.
+        QFont font = viewport->font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        painter.setFont(font);
         const QRect bounds = draw.boundingRect();
         const std::vector<qint64> paintCols = cols.Touched(bounds.left(), bounds.right());
         const std::vector<qint64> paintRows = rows.Touched(bounds.top(), bounds.bottom());
