@@ -35,8 +35,8 @@ void TForm1::Add_CityClick(TObject* /*Sender*/) {
     TStaticText* older = As<TStaticText>(StringGrid1->Objects(1, row));
 
     auto* label = new TStaticText(Application);
-    // Hidden until it is laid over its cell, so it never shows at the form's corner.
-    label->SetVisible(false);
+    // Out of view until it is laid over its cell, so it never shows at the form's corner.
+    label->SetInView(false);
     label->SetCaption(City_name->Text());
     label->SetParent(StringGrid1->Parent());
     label->OnClick = [this](TObject* sender) { CityLabelClick(sender); };
@@ -81,7 +81,7 @@ void TForm1::PlaceCityLabel(int ARow) {
     const QRect cell = StringGrid1->CellRectOnParent(1, ARow);
     // Out of view: a label shown anywhere would lie over another row's cell or outside the grid.
     if (cell.isEmpty()) {
-        label->SetVisible(false);
+        label->SetInView(false);
         return;
     }
     label->SetLeft(cell.left());
@@ -89,5 +89,5 @@ void TForm1::PlaceCityLabel(int ARow) {
     label->SetWidth(cell.width());
     label->SetHeight(cell.height());
     label->SetAlignment(taCenter);
-    label->SetVisible(true);
+    label->SetInView(true);
 }

@@ -326,6 +326,89 @@ TEST_F(Accessibility, ACellOutOfViewIsOffscreenUntilScrolledIntoView) {
     EXPECT_EQ(table->childAt(onScreen.center().x(), onScreen.center().y()), cell);
 }
 
+// What a reader on the desktop's bus makes of a state: visible unless invisible, showing unless
+// invisible or offscreen. Out of view is visible and not showing; hidden is neither.
+struct Shown {
+    bool visible;
+    bool showing;
+    friend bool operator==(const Shown&, const Shown&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+        return out << (shown.visible ? "visible" : "not visible") << ", "
+                   << (shown.showing ? "showing" : "not showing");
+    }
+};
+
+Shown ShownAs(QAccessibleInterface* iface) {
+    const QAccessible::State state = iface->state();
+    return {!state.invisible, !state.invisible && !state.offscreen};
+}
+
+TEST_F(Accessibility, ACellOutOfViewIsVisibleAndNotShowing) {
+    grid->SetColCount(8);
+    grid->SetRowCount(40);
+    const Shown inView{true, true};
+    const Shown outOfView{true, false};
+    const Shown hidden{false, false};
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        // the cells (1, 1), (2, 4), (6, 4) and (0, 38)
+        Shown expected[4];
+    } steps[] = {
+        {"at start", [] {}, {inView, outOfView, outOfView, outOfView}},
+        {"three rows down", [&] { grid->SetTopRow(4); }, {outOfView, inView, outOfView, outOfView}},
+        {"four columns across", [&] { grid->SetLeftCol(5); }, {outOfView, outOfView, inView, outOfView}},
+        {"to the last row", [&] { grid->SetTopRow(37); }, {outOfView, outOfView, outOfView, inView}},
+        {"the grid hidden", [&] { grid->SetVisible(false); }, {hidden, hidden, hidden, hidden}},
+        {"the grid shown again", [&] { grid->SetVisible(true); }, {outOfView, outOfView, outOfView, inView}},
+    };
+    const QPoint cells[] = {{1, 1}, {2, 4}, {6, 4}, {0, 38}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            SCOPED_TRACE(testing::Message() << "cell (" << cells[i].x() << ", " << cells[i].y() << ")");
+            QAccessibleInterface* cell = GridTable()->Cell(cells[i].x(), cells[i].y());
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(ShownAs(cell), s.expected[i]);
+        }
+    }
+}
+
+TEST_F(Accessibility, ALabelWhoseCellIsOutOfViewIsVisibleAndNotShowing) {
+    const Shown inView{true, true};
+    const Shown outOfView{true, false};
+    const Shown hidden{false, false};
+    ASSERT_FALSE(Add(QStringLiteral("1"), QStringLiteral("Paris")).has_value());
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        // the labels of rows 1 and 4
+        Shown expected[2];
+    } steps[] = {
+        {"a city added to row 4, out of view",
+         [&] { ASSERT_FALSE(Add(QStringLiteral("4"), QStringLiteral("Lima")).has_value()); },
+         {inView, outOfView}},
+        {"row 4 scrolled into view, row 1 out", [&] { grid->SetTopRow(2); }, {outOfView, inView}},
+        {"row 1 back", [&] { grid->SetTopRow(1); }, {inView, outOfView}},
+        {"the label of row 1 made not Visible", [&] { LabelOf(1)->SetVisible(false); }, {hidden, outOfView}},
+        {"the form hidden", [&] { form->Widget()->hide(); }, {hidden, hidden}},
+        {"the form shown again", [&] { form->Widget()->show(); }, {hidden, outOfView}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        for (const int row : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "the label of row " << row);
+            ASSERT_TRUE(LabelOf(row));
+            // The form lays its labels as the grid paints.
+            const bool showing = s.expected[row == 1 ? 0 : 1].showing;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return LabelOf(row)->Widget()->isVisible() == showing; }));
+            EXPECT_EQ(ShownAs(InterfaceOf(LabelOf(row))), s.expected[row == 1 ? 0 : 1]);
+        }
+    }
+}
+
 TEST_F(Accessibility, CurrentCellAndSelectionFollowTheKeys) {
     const struct {
         Qt::Key key;

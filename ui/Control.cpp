@@ -2,8 +2,10 @@
 #include "ui/Control.h"
 
 #include "core/Format.h"
+#include "ui/AccessibleBus.h"
 #include "ui/Types.h"
 
+#include <QAccessible>
 #include <QVariant>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ void TControl::SetParent(TWinControl* parent) {
         widget_->setParent(parent_->ClientWidget());
         widget_->setGeometry(bounds);
         widget_->raise();
-        widget_->setVisible(visible_);
+        widget_->setVisible(visible_ && inView_);
     } else {
         widget_->hide();
         widget_->setParent(nullptr);
@@ -95,8 +97,26 @@ void TControl::SetVisible(bool value) {
     if (value == visible_)
         return;
     visible_ = value;
-    if (widget_ && parent_)
-        widget_->setVisible(value);
+    ShowOrHideWidget();
+}
+
+void TControl::SetInView(bool value) {
+    if (value == inView_)
+        return;
+    inView_ = value;
+    ShowOrHideWidget();
+}
+
+void TControl::ShowOrHideWidget() {
+    if (!widget_ || !parent_)
+        return;
+    const bool shown = visible_ && inView_;
+    if (widget_->isHidden() != shown)
+        return;
+    widget_->setVisible(shown);
+    // Qt has told of the change of showing; the visible state is told beside it.
+    if (QAccessible::isActive())
+        AnnounceVisibleState(QAccessible::queryAccessibleInterface(widget_));
 }
 
 bool TControl::Enabled() const {

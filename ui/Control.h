@@ -46,6 +46,11 @@ public:
 
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
+    // A control laid over a scrolled area whose place has scrolled out of view: hidden on the screen
+    // whatever Visible says, while assistive technology still finds it visible, only not showing, as
+    // it finds the cells beneath it. In view at start.
+    bool InView() const { return inView_; }
+    void SetInView(bool value);
     bool Enabled() const;
     void SetEnabled(bool value);
     int TabOrder() const { return tabOrder_; }
@@ -74,9 +79,13 @@ protected:
     virtual void BoundsChanged() {}
 
 private:
+    // Shows the widget while the control is Visible and in view, hides it otherwise.
+    void ShowOrHideWidget();
+
     QPointer<QWidget> widget_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
+    bool inView_ = true;
     int tabOrder_ = -1;
 };
 

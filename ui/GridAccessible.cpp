@@ -91,10 +91,12 @@ public:
             state.invalid = true;
             return state;
         }
-        if (!widget_->isVisible() || grid->CellRect(col_, row_).IsEmpty()) {
+        // A cell scrolled out of view is still visible, only not showing, as a reader on the desktop's
+        // bus expects: it learns of the cell coming into view as a change of showing alone.
+        if (!widget_->isVisible())
             state.invisible = true;
+        if (state.invisible || grid->CellRect(col_, row_).IsEmpty())
             state.offscreen = true;
-        }
         if (!widget_->isEnabled())
             state.disabled = true;
         if (!Fixed(*grid, col_, row_)) {

@@ -34,6 +34,17 @@ QString StaticTextAccessible::text(QAccessible::Text type) const {
     return QAccessibleWidget::text(type);
 }
 
+QAccessible::State StaticTextAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    const TStaticText* label = Label();
+    const QWidget* parent = widget()->parentWidget();
+    if (label && label->Visible() && !label->InView() && parent && parent->isVisible()) {
+        state.invisible = false;
+        state.offscreen = true;
+    }
+    return state;
+}
+
 QString StaticTextAccessible::ClickAction() {
     return QStringLiteral("click");
 }

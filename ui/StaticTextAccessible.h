@@ -23,6 +23,8 @@ public:
 
     bool isValid() const override;
     QString text(QAccessible::Text type) const override;
+    // A label out of view (TControl::InView) on a form that shows is visible, only not showing.
+    QAccessible::State state() const override;
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;

@@ -10,6 +10,8 @@
 //   AnnounceLines        rows or columns added, taken away or renumbered
 #include "ui/StringGridPrivate.h"
 
+#include "ui/AccessibleBus.h"
+
 #include <QAccessible>
 #include <QWidget>
 
@@ -44,6 +46,8 @@ void TStringGrid::Private::AnnounceAboutCell(QAccessible::Event type, qint64 col
     QAccessibleEvent event(q->Widget(), type);
     event.setChild(*index);
     QAccessible::updateAccessibility(&event);
+    if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide)
+        AnnounceVisibleState(event.accessibleInterface());
 }
 
 void TStringGrid::Private::AnnounceCellText(int col, int row) const {
@@ -85,7 +89,8 @@ void TStringGrid::Private::AnnounceCurrentCell(QPoint oldCurrent, const TGridRec
 // that a scroll brought into view or took out of it is told of, the fixed ones of the scrolled
 // lines included. Qt's bridge to the desktop's bus turns only ObjectShow and ObjectHide into a
 // change of showing, one object per event (a state change of offscreen or invisible goes nowhere),
-// so there is no batch to send; a scroll tells of at most two views' worth of cells.
+// so there is no batch to send; a scroll tells of at most two views' worth of cells. Each is
+// followed by the cell's visible state, which the bridge leaves untold (AnnounceVisibleState).
 void TStringGrid::Private::AnnounceScroll(const GridAxis& cols, const GridAxis& rows,
                                           QPoint oldTopLeft) const {
     const TStringGrid& grid = *q;

@@ -7,7 +7,9 @@ through the edit boxes' EditableText, presses Add_City through its Action, reads
 grid's Table, clicks the city's label through its actions ("click", as screen readers name it, and
 Qt's "Press") and reads "City : " and the name from the box each opens.
 Then adds a city to a row out of view and turns the mouse wheel over the grid, as a user does, and
-listens on the bus for the city's cell to become showing, as a screen reader learns of it.
+listens on the bus for the city's cell and label to become showing, as a screen reader learns of it,
+in libatspi's main loop, where the states read before the scroll are kept: after the scroll both are
+held as visible and showing, and the cell that left the view as visible and not showing.
 Every process it starts is ended by its id; every wait has a deadline.
 
 Usage: atspi_check.py PROGRAM
@@ -200,6 +202,30 @@ def run_check(program, work_dir, processes):
         raise
 
 
+def as_a_screen_reader(steps):
+    """Runs steps inside libatspi's main loop (Atspi.event_main), as a screen reader runs. Only
+    there does libatspi keep the states it has read, changing them as the events that come say, so
+    what a reader holds shows. Returns what steps returns, raises what it raises."""
+    from gi.repository import Atspi, GLib
+
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = steps()
+        except BaseException as error:  # carried out of the main loop and raised there
+            outcome["error"] = error
+        finally:
+            Atspi.event_quit()
+        return GLib.SOURCE_REMOVE
+
+    GLib.idle_add(run)
+    Atspi.event_main()
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome.get("value")
+
+
 def has_state(accessible, state):
     return accessible.getState().contains(state)
 
@@ -284,22 +310,42 @@ def check_program(app_process, showing):
     # A city added to a row out of view: its cell is hidden, and becomes showing once the wheel has
     # scrolled it in. Row 4 is the table's row 3; the grid shows rows 0 to 3 at first.
     lima = add_city(4, "Lima")
+    lima_label = wait_for("the city label Lima", lambda: find(form, "label", "Lima"))
     leaving = grid.getAccessibleAt(0, 1)  # grid row 1, which the scroll takes out of view
-    expect(not has_state(lima, pyatspi.STATE_SHOWING), "the cell of row 4 is showing before the scroll")
-    expect(has_state(leaving, pyatspi.STATE_SHOWING), "the cell of row 1 is hidden before the scroll")
-    showing.clear()
-    table = controls["StringGrid1"]
-    x, y, width, height = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    expect(width > 0 and height > 0, f"the grid lies at {x}, {y}, {width} x {height}")
-    subprocess.run(
-        ["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "5"],
-        check=True,
-        timeout=WAIT_SECONDS,
-    )
-    wait_for("the cell of Lima to be told showing", lambda: showing.about(lima) == [True])
-    wait_for("the cell of row 1 to be told hidden", lambda: showing.about(leaving) == [False])
-    expect(has_state(lima, pyatspi.STATE_SHOWING), "the cell of Lima is not showing after the scroll")
-    expect(lima.name == "Lima", f"the cell of row 4 reads {lima.name!r} after the scroll")
+
+    def scroll_the_city_into_view():
+        """The reader's part of the scroll, run inside libatspi's main loop, where libatspi keeps
+        every state it has read and changes it only as the events that come say. So the reader has
+        read the city's cell and label while they lay out of view, and after the scroll it holds
+        them as the bus's events left them, as Orca does."""
+        for accessible, what in ((lima, "the cell of row 4"), (lima_label, "the label of row 4")):
+            expect(not has_state(accessible, pyatspi.STATE_SHOWING), f"{what} is showing before the scroll")
+        expect(has_state(leaving, pyatspi.STATE_SHOWING), "the cell of row 1 is hidden before the scroll")
+        showing.clear()
+        table = controls["StringGrid1"]
+        x, y, width, height = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        expect(width > 0 and height > 0, f"the grid lies at {x}, {y}, {width} x {height}")
+        subprocess.run(
+            ["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "5"],
+            check=True,
+            timeout=WAIT_SECONDS,
+        )
+        wait_for("the cell of Lima to be told showing", lambda: showing.about(lima) == [True])
+        wait_for("the cell of row 1 to be told hidden", lambda: showing.about(leaving) == [False])
+        wait_for("the label of Lima to be told showing", lambda: showing.about(lima_label) == [True])
+        expect(has_state(lima, pyatspi.STATE_SHOWING), "the cell of Lima is not showing after the scroll")
+        expect(lima.name == "Lima", f"the cell of row 4 reads {lima.name!r} after the scroll")
+        # A reader speaks only what it holds as both visible and showing.
+        for accessible, what in ((lima, "the cell of Lima"), (lima_label, "the label of Lima")):
+            states = [
+                s for s in (pyatspi.STATE_VISIBLE, pyatspi.STATE_SHOWING) if not has_state(accessible, s)
+            ]
+            expect(not states, f"{what} is held as not {' and not '.join(map(str, states))} after the scroll")
+        # Scrolled out of view is still visible, only not showing.
+        expect(has_state(leaving, pyatspi.STATE_VISIBLE), "the cell of row 1 is held as not visible")
+        expect(not has_state(leaving, pyatspi.STATE_SHOWING), "the cell of row 1 is held as showing")
+
+    as_a_screen_reader(scroll_the_city_into_view)
 
     # The session ends the program (SIGTERM stands for that), which closes as after a normal close.
     app_process.send_signal(signal.SIGTERM)
