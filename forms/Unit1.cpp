@@ -15,15 +15,8 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner) {
-    RegisterField(QStringLiteral("Row_Num"), Row_Num);
-    RegisterField(QStringLiteral("Add_City"), Add_City);
-    RegisterField(QStringLiteral("StringGrid1"), StringGrid1);
-    RegisterField(QStringLiteral("City_name"), City_name);
-    RegisterMethod(QStringLiteral("Add_CityClick"), &TForm1::Add_CityClick);
-    RegisterMethod(QStringLiteral("StringGrid1DrawCell"), &TForm1::StringGrid1DrawCell);
-    RegisterMethod(QStringLiteral("StringGrid1TopLeftChanged"), &TForm1::StringGrid1TopLeftChanged);
-    RegisterMethod(QStringLiteral("StringGrid1CellActivate"), &TForm1::StringGrid1CellActivate);
+    : TForm1Names(Owner) {
+    RegisterNames();
     TFormReader(*this).Read(QStringLiteral(":/forms/Unit1.json"));
 }
 

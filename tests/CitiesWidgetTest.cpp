@@ -1,5 +1,6 @@
 #include "core/Exception.h"
 #include "forms/Unit1.h"
+#include "tests/support/BoxCloser.h"
 #include "tests/support/Input.h"
 #include "tests/support/MainForm.h"
 #include "tests/support/ModalBox.h"
@@ -338,12 +339,8 @@ TEST_P(CityNames, AreStoredDrawnAndNamedAsTyped) {
         EXPECT_EQ(box->text, expected);
     } else {
         // Wrapped to the screen, and cut short where it does not fit.
-        QString shown = box->text;
-        shown.replace(u'\n', u' ');
-        if (shown.endsWith(u'\u2026'))
-            shown.chop(1);
-        EXPECT_TRUE(expected.startsWith(shown.trimmed()));
-        EXPECT_GT(shown.size(), 100);
+        EXPECT_TRUE(ShowsText(box->text, expected)) << Escaped(box->text).toStdString();
+        EXPECT_GT(ShownCharacters(box->text).size(), 100);
     }
 }
 

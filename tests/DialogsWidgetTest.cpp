@@ -1,3 +1,4 @@
+#include "tests/support/BoxCloser.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -230,19 +231,10 @@ TEST_P(HugeText, StaysWithinTheScreenWrappedOrCutShortAndStillCloses) {
     ASSERT_TRUE(seen) << "the box did not close";
     ExpectCentredWithin(seen->box.geometry);
     const QString& shown = seen->box.text;
-    const bool cut = shown.endsWith(u'\u2026');
-    // Lines break where a blank or a line end was, or anywhere inside a word too wide for the screen.
-    QString flat = shown;
-    flat.remove(u'\n').remove(u' ');
-    if (cut)
-        flat.chop(1);
-    QString original = text;
-    original.remove(u' ').remove(u'\n');
-    if (cut)
-        EXPECT_TRUE(original.startsWith(flat)) << "what shows is the text's beginning";
-    else
-        EXPECT_EQ(flat, original);
-    EXPECT_GT(flat.size(), 100);
+    // Lines break where a blank or a line end was, or anywhere inside a word too wide for the screen;
+    // what shows is the text, or its beginning.
+    EXPECT_TRUE(ShowsText(shown, text)) << Escaped(shown).toStdString();
+    EXPECT_GT(ShownCharacters(shown).size(), 100);
     const QFontMetrics metrics(seen->font);
     for (const QString& line : shown.split(u'\n'))
         EXPECT_LT(metrics.horizontalAdvance(line), Available().width());

@@ -1,4 +1,5 @@
 #include "forms/Unit1.h"
+#include "tests/support/TestForm.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -129,23 +134,71 @@ TEST_F(Form1Test, ControlsHaveTheLayoutsPlacesSizesTextsAndTabOrder) {
     EXPECT_EQ(static_cast<QLineEdit*>(form->Row_Num->Widget())->text(), QStringLiteral("Row_Num"));
 }
 
+// A grid's settings that a layout gives, in the layout's order.
+struct GridSettings {
+    int colCount, rowCount, fixedCols, fixedRows, defaultColWidth, defaultRowHeight, gridLineWidth;
+    TGridOptions options;
+    bool defaultDrawing;
+    TScrollStyle scrollBars;
+    TBorderStyle borderStyle;
+    TColor color, fixedColor;
+    bool tabStop;
+};
+
+const char* const GridSettingNames[] = {
+    "ColCount",         "RowCount",      "FixedCols",  "FixedRows",      "DefaultColWidth",
+    "DefaultRowHeight", "GridLineWidth", "Options",    "DefaultDrawing", "ScrollBars",
+    "BorderStyle",      "Color",         "FixedColor", "TabStop",
+};
+
+GridSettings SettingsOf(const TStringGrid& grid) {
+    return {grid.ColCount(),        grid.RowCount(),         grid.FixedCols(),     grid.FixedRows(),
+            grid.DefaultColWidth(), grid.DefaultRowHeight(), grid.GridLineWidth(), grid.Options(),
+            grid.DefaultDrawing(),  grid.ScrollBars(),       grid.BorderStyle(),   grid.Color(),
+            grid.FixedColor(),      grid.TabStop()};
+}
+
+auto Fields(const GridSettings& s) {
+    return std::tie(s.colCount, s.rowCount, s.fixedCols, s.fixedRows, s.defaultColWidth, s.defaultRowHeight,
+                    s.gridLineWidth, s.options, s.defaultDrawing, s.scrollBars, s.borderStyle, s.color,
+                    s.fixedColor, s.tabStop);
+}
+
+// Calls compare(name, a's value, b's value) for every setting.
+template <class Compare, std::size_t... I>
+void EachSetting(const GridSettings& a, const GridSettings& b, Compare compare, std::index_sequence<I...>) {
+    (compare(GridSettingNames[I], std::get<I>(Fields(a)), std::get<I>(Fields(b))), ...);
+}
+template <class Compare> void EachSetting(const GridSettings& a, const GridSettings& b, Compare compare) {
+    constexpr std::size_t count = std::tuple_size_v<decltype(Fields(a))>;
+    static_assert(count == std::size(GridSettingNames));
+    EachSetting(a, b, compare, std::make_index_sequence<count>());
+}
+
+void ExpectSettings(const TStringGrid& grid, const GridSettings& expected) {
+    EachSetting(SettingsOf(grid), expected, [](const char* name, const auto& actual, const auto& wanted) {
+        EXPECT_EQ(actual, wanted) << name;
+    });
+}
+
+// An edit box's settings that a layout gives.
+struct EditSettings {
+    bool autoSelect, autoSize;
+    int maxLength;
+};
+
+void ExpectSettings(const TEdit& edit, const EditSettings& expected) {
+    SCOPED_TRACE(edit.Name().toStdString());
+    EXPECT_EQ(edit.AutoSelect(), expected.autoSelect);
+    EXPECT_EQ(edit.AutoSize(), expected.autoSize);
+    EXPECT_EQ(edit.MaxLength(), expected.maxLength);
+}
+
 TEST_F(Form1Test, GridHasTheLayoutsSettings) {
-    const TStringGrid* grid = form->StringGrid1;
-    EXPECT_EQ(grid->ColCount(), 5);
-    EXPECT_EQ(grid->RowCount(), 5);
-    EXPECT_EQ(grid->FixedCols(), 1);
-    EXPECT_EQ(grid->FixedRows(), 1);
-    EXPECT_EQ(grid->DefaultColWidth(), 64);
-    EXPECT_EQ(grid->DefaultRowHeight(), 24);
-    EXPECT_EQ(grid->GridLineWidth(), 1);
-    EXPECT_EQ(grid->Options(),
-              TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect));
-    EXPECT_TRUE(grid->DefaultDrawing());
-    EXPECT_EQ(grid->ScrollBars(), ssBoth);
-    EXPECT_EQ(grid->BorderStyle(), bsSingle);
-    EXPECT_EQ(grid->Color(), clWindow);
-    EXPECT_EQ(grid->FixedColor(), clBtnFace);
-    EXPECT_TRUE(grid->TabStop());
+    ExpectSettings(*form->StringGrid1,
+                   {5, 5, 1, 1, 64, 24, 1,
+                    TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect),
+                    true, ssBoth, bsSingle, clWindow, clBtnFace, true});
 }
 
 TEST_F(Form1Test, LayoutBindsTheHandlersAndEditBoxesHaveTheirDefaults) {
@@ -153,11 +206,33 @@ TEST_F(Form1Test, LayoutBindsTheHandlersAndEditBoxesHaveTheirDefaults) {
     EXPECT_TRUE(form->StringGrid1->OnDrawCell);
     EXPECT_TRUE(form->StringGrid1->OnTopLeftChanged);
     EXPECT_TRUE(form->StringGrid1->OnCellActivate);
-    for (const TEdit* edit : {form->Row_Num, form->City_name}) {
-        EXPECT_TRUE(edit->AutoSelect());
-        EXPECT_TRUE(edit->AutoSize());
-        EXPECT_EQ(edit->MaxLength(), 0);
+    for (const TEdit* edit : {form->Row_Num, form->City_name})
+        ExpectSettings(*edit, {true, true, 0});
+}
+
+// The main form's layout gives every setting its default value, so it cannot show that the reader
+// passes a setting on; a layout whose every value is another one can.
+TEST(LayoutSettings, ReachTheGridAndTheEditBoxesEachWithItsOwnValue) {
+    const GridSettings grid = {
+        7,     9,          2,      2,         40,       18,   2, TGridOptions(goVertLine | goHorzLine),
+        false, ssVertical, bsNone, clBtnFace, clWindow, false};
+    const EditSettings rowNum = {false, false, 12};
+    const EditSettings cityName = {false, false, 20};
+    const TStringGrid freshGrid(nullptr);
+    EachSetting(SettingsOf(freshGrid), grid, [](const char* name, const auto& fresh, const auto& laid) {
+        EXPECT_NE(fresh, laid) << name << " of the layout is the default";
+    });
+    const TEdit freshEdit(nullptr);
+    for (const EditSettings& edit : {rowNum, cityName}) {
+        EXPECT_NE(freshEdit.AutoSelect(), edit.autoSelect);
+        EXPECT_NE(freshEdit.AutoSize(), edit.autoSize);
+        EXPECT_NE(freshEdit.MaxLength(), edit.maxLength);
     }
+
+    const TTestForm form(nullptr, QStringLiteral(":/fixtures/SettingsNotDefault.json"));
+    ExpectSettings(*form.StringGrid1, grid);
+    ExpectSettings(*form.Row_Num, rowNum);
+    ExpectSettings(*form.City_name, cityName);
 }
 
 TEST_F(Form1Test, FirstActivationFocusesRowNumWithItsWholeTextSelected) {

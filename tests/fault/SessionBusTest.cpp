@@ -305,52 +305,56 @@ TEST(SessionBusAddress, IsTheVariableElseTheUsersBusSocketElseNone) {
     }
 }
 
-TEST(SessionBusProbe, ASilentBusIsReplacedByNoneAndSaidOnStandardError) {
+// The probe as the program runs it, on the variables it reads: what it leaves in
+// DBUS_SESSION_BUS_ADDRESS and what it says.
+struct TProbeCase {
+    const char* name;
+    // What listens where, made in the directory given; kept until the probe is done.
+    std::function<std::shared_ptr<void>(const std::string& dir)> make;
+    // The address the variable holds, from the directory; none: the variable is unset and the
+    // directory is the user's runtime directory.
+    std::function<std::optional<std::string>(const std::string& dir)> address;
+    TBusState expected;
+    // Whether the probe gives the bus up, saying so on standard error.
+    bool said;
+    // Whether the address becomes "disabled:", so that Qt's connection fails at once.
+    bool disabled;
+};
+
+const TProbeCase probeCases[] = {
+    {"ASilentBusIsReplacedByNoneAndSaidOnStandardError",
+     [](const std::string& d) { return std::make_shared<TListener>(d + "/bus"); },
+     [](const std::string& d) { return InDir(d, "/bus"); }, TBusState::Silent, true, true},
+    {"ABusDaemonIsLeftAsItIsAndNothingIsSaid",
+     [](const std::string& d) { return std::make_shared<TBusDaemon>(d + "/bus"); },
+     [](const std::string& d) { return InDir(d, "/bus"); }, TBusState::Answering, false, false},
+    {"WithoutAnyBusNoneIsStartedAndNothingIsSaid", [](const std::string&) { return nullptr; },
+     [](const std::string&) { return std::nullopt; }, TBusState::Absent, false, true},
+    {"NothingListeningIsLeftToTheClientThatFailsAtOnce", [](const std::string&) { return nullptr; },
+     [](const std::string& d) { return InDir(d, "/none"); }, TBusState::Unreachable, false, false},
+};
+
+class SessionBusProbe : public ::testing::TestWithParam<TProbeCase> {};
+
+TEST_P(SessionBusProbe, SettlesOnWhatTheBusDid) {
+    const TProbeCase& row = GetParam();
     const TTempDir dir;
-    const TListener silent(dir.Path() + "/bus");
-    const std::string address = "unix:path=" + dir.Path() + "/bus";
-    const TEnvironment environment(address, std::nullopt);
+    const std::shared_ptr<void> bus = row.make(dir.Path());
+    const std::optional<std::string> address = row.address(dir.Path());
+    const TEnvironment environment(address, address ? std::nullopt : std::optional(dir.Path()));
     testing::internal::CaptureStderr();
     TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Silent);
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "citygrid: the session bus (" + address +
-            ") did not answer within 1 s; the program goes on without it, out of reach of screen readers.\n");
-    EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    EXPECT_EQ(probe.Settle(ProgramIdentity.name), row.expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              row.said ? "citygrid: the session bus (" + address.value_or("") +
+                             ") did not answer within 1 s; the program goes on without it, out of reach of "
+                             "screen readers.\n"
+                       : "");
+    EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"),
+              row.disabled ? std::optional<std::string>("disabled:") : address);
 }
 
-TEST(SessionBusProbe, ABusDaemonIsLeftAsItIsAndNothingIsSaid) {
-    const TTempDir dir;
-    const TBusDaemon daemon(dir.Path() + "/bus");
-    const std::string address = "unix:path=" + dir.Path() + "/bus";
-    const TEnvironment environment(address, std::nullopt);
-    testing::internal::CaptureStderr();
-    TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Answering);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), address);
-}
-
-TEST(SessionBusProbe, WithoutAnyBusNoneIsStartedAndNothingIsSaid) {
-    const TTempDir dir;
-    const TEnvironment environment(std::nullopt, dir.Path());
-    testing::internal::CaptureStderr();
-    TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Absent);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
-}
-
-TEST(SessionBusProbe, NothingListeningIsLeftToTheClientThatFailsAtOnce) {
-    const TTempDir dir;
-    const std::string address = "unix:path=" + dir.Path() + "/none";
-    const TEnvironment environment(address, std::nullopt);
-    testing::internal::CaptureStderr();
-    TSessionBusProbe probe;
-    EXPECT_EQ(probe.Settle(ProgramIdentity.name), TBusState::Unreachable);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(TEnvironment::Get("DBUS_SESSION_BUS_ADDRESS"), address);
-}
+INSTANTIATE_TEST_SUITE_P(Buses, SessionBusProbe, ::testing::ValuesIn(probeCases),
+                         [](const ::testing::TestParamInfo<TProbeCase>& info) { return info.param.name; });
 
 } // namespace

@@ -18,25 +18,33 @@ BoxCloser::BoxCloser(std::function<int()> chooseKey)
           },
           KeyAttempts) {}
 
+namespace {
+
+// Any blank or line separator may be where a line breaks.
+QString WithoutBlanks(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            result += c;
+    return result;
+}
+
+} // namespace
+
 bool ShowsText(const QString& shown, const QString& expected) {
     if (shown == expected)
         return true;
-    // Any blank or line separator may be where a line breaks.
-    const auto squeeze = [](const QString& text) {
-        QString result;
-        result.reserve(text.size());
-        for (const QChar c : text)
-            if (!c.isSpace())
-                result += c;
-        return result;
-    };
-    QString s = squeeze(shown);
-    const QString e = squeeze(expected);
-    if (s.endsWith(u'\u2026')) {
-        s.chop(1);
-        return e.startsWith(s);
-    }
-    return s == e;
+    const QString characters = ShownCharacters(shown);
+    const QString all = WithoutBlanks(expected);
+    return WithoutBlanks(shown).endsWith(u'\u2026') ? all.startsWith(characters) : characters == all;
+}
+
+QString ShownCharacters(const QString& shown) {
+    QString characters = WithoutBlanks(shown);
+    if (characters.endsWith(u'\u2026'))
+        characters.chop(1);
+    return characters;
 }
 
 QString Escaped(const QString& text, qsizetype most) {

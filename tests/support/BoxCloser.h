@@ -26,6 +26,9 @@ public:
 // Whether a box shows the text expected: exactly, or, for a long text, wrapped onto lines (a break may
 // take blanks with it) and, when too long for the screen, cut short with "…".
 bool ShowsText(const QString& shown, const QString& expected);
+// The characters a box shows, without the blanks and line breaks of its wrapping or the "…" that
+// cuts it short.
+QString ShownCharacters(const QString& shown);
 
 // A text for a failure message: at most most characters, the invisible ones by their code.
 QString Escaped(const QString& text, qsizetype most = 60);

@@ -3,15 +3,8 @@
 #include "ui/FormReader.h"
 
 TTestForm::TTestForm(TComponent* owner, const QString& layout)
-    : TForm(owner) {
-    RegisterField(QStringLiteral("Row_Num"), Row_Num);
-    RegisterField(QStringLiteral("Add_City"), Add_City);
-    RegisterField(QStringLiteral("StringGrid1"), StringGrid1);
-    RegisterField(QStringLiteral("City_name"), City_name);
-    RegisterMethod(QStringLiteral("Add_CityClick"), &TTestForm::Add_CityClick);
-    RegisterMethod(QStringLiteral("StringGrid1DrawCell"), &TTestForm::StringGrid1DrawCell);
-    RegisterMethod(QStringLiteral("StringGrid1TopLeftChanged"), &TTestForm::StringGrid1TopLeftChanged);
-    RegisterMethod(QStringLiteral("StringGrid1CellActivate"), &TTestForm::StringGrid1CellActivate);
+    : TForm1Names(owner) {
+    RegisterNames();
     TFormReader(*this).Read(layout);
 }
 

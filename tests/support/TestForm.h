@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ui/Button.h"
-#include "ui/Edit.h"
-#include "ui/Form.h"
-#include "ui/StringGrid.h"
+#include "forms/Unit1.h"
 
 #include <QString>
 
@@ -11,16 +8,11 @@
 
 // A form with the main form's fields and bound handlers, read from a layout of the tests (the
 // fixtures under tests/fixtures, as ":/fixtures/NAME.json") or from the program's own.
-class TTestForm : public TForm {
+class TTestForm : public TForm1Names<TTestForm> {
 public:
     TTestForm(TComponent* owner, const QString& layout);
 
     const char* ClassName() const noexcept override { return "TTestForm"; }
-
-    TEdit* Row_Num = nullptr;
-    TButton* Add_City = nullptr;
-    TStringGrid* StringGrid1 = nullptr;
-    TEdit* City_name = nullptr;
 
     // What the bound handlers saw, and what Add_CityClick does besides counting.
     int Clicks = 0;
