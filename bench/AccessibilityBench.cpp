@@ -1,5 +1,6 @@
 // What a screen reader costs the grid: its questions about the selection on the largest grid, and
 // the heap its walk over many cells leaves behind.
+#include "tests/support/BareParent.h"
 #include "ui/GridAccessible.h"
 #include "ui/StringGrid.h"
 
@@ -17,18 +18,11 @@
 
 namespace {
 
-class BenchParent : public TWinControl {
-public:
-    explicit BenchParent(TComponent* owner)
-        : TWinControl(owner, new QWidget) {}
-    const char* ClassName() const noexcept override { return "BenchParent"; }
-};
-
 // The form's grid, shown, with every row it can have, and its accessible table.
 class LargeGrid {
 public:
     LargeGrid() {
-        parent_ = new BenchParent(&owner_);
+        parent_ = new TBareParent(&owner_);
         parent_->Widget()->resize(340, 140);
         grid_ = new TStringGrid(parent_);
         grid_->SetParent(parent_);
@@ -52,7 +46,7 @@ public:
 
 private:
     TComponent owner_{nullptr};
-    BenchParent* parent_ = nullptr;
+    TBareParent* parent_ = nullptr;
     TStringGrid* grid_ = nullptr;
     GridAccessible* table_ = nullptr;
 };

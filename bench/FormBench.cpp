@@ -68,7 +68,7 @@ void ClickToPaintedLabel(benchmark::State& state) {
             state.SkipWithError("the label was never painted on its cell");
             return;
         }
-        form.Settle();
+        form.FinishPainting();
         state.SetIterationTime(Seconds(Clock::now() - start));
     }
 }
@@ -94,7 +94,7 @@ void RepaintWhole(benchmark::State& state, QWidget* widget) {
     for ([[maybe_unused]] auto _ : state) {
         for (QWidget* w : widgets)
             w->update();
-        passes += form.Settle();
+        passes += form.FinishPainting();
     }
     const auto painted =
         std::count_if(watches.begin(), watches.end(), [](const auto& w) { return w->Painted(); });
@@ -161,7 +161,7 @@ void ScrollOneRow(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         QTest::mouseClick(bar, Qt::LeftButton, {}, goingDown ? down : up);
         const bool painted = form.RunUntil(shown);
-        form.Settle();
+        form.FinishPainting();
         const Clock::time_point end = Clock::now();
         if (grid.TopRow() != to) {
             state.SkipWithError("a click on the scroll bar's arrow did not scroll one row");
@@ -247,7 +247,7 @@ void Additions(benchmark::State& state, bool succeed) {
             const Clock::duration cpuStart = ThreadCpuTime();
             const Clock::time_point start = Clock::now();
             form.ClickAddCity();
-            form.Settle();
+            form.FinishPainting();
             const Clock::duration wall = Clock::now() - start;
             const Clock::duration cpu = ThreadCpuTime() - cpuStart;
             if (counted)

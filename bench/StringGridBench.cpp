@@ -2,6 +2,8 @@
 // cell sizes and texts, set up as a Qt developer would plainly write it. Both are timed, and under
 // callgrind (as bench/run runs them a second time) the instructions of each iteration's measured part
 // are counted and dumped, labelled with the benchmark's name and the iterations counted.
+#include "tests/support/BareParent.h"
+#include "tests/support/Counters.h"
 #include "ui/StringGrid.h"
 
 #include <QAbstractScrollArea>
@@ -52,42 +54,6 @@ bool HoldsText(int row, int rowCount) {
     return row == 0 || std::abs(row - ScrollTop(rowCount)) < kBandRows;
 }
 
-// The paint passes of a window, each one update request.
-class PaintPasses : public QObject {
-public:
-    explicit PaintPasses(QWidget* window)
-        : window_(window) {
-        window_->installEventFilter(this);
-    }
-    ~PaintPasses() override {
-        if (window_)
-            window_->removeEventFilter(this);
-    }
-    PaintPasses(const PaintPasses&) = delete;
-    PaintPasses& operator=(const PaintPasses&) = delete;
-
-    // Runs the event loop until one of its passes paints nothing: what was left to draw is drawn.
-    void Settle() {
-        int before = 0;
-        do {
-            before = passes_;
-            QApplication::processEvents();
-        } while (passes_ != before);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest)
-            ++passes_;
-        return false;
-    }
-
-private:
-    // The window may go first, with the grid that made it.
-    QPointer<QWidget> window_;
-    int passes_ = 0;
-};
-
 void WaitExposed(QWidget* window) {
     QWindow* handle = window->windowHandle();
     for (int i = 0; i < 1000 && !(handle && handle->isExposed()); ++i) {
@@ -112,7 +78,7 @@ public:
     // The cells drawn since the last call.
     virtual long TakeDrawn() = 0;
 
-    void Settle() { passes_->Settle(); }
+    void FinishPainting() { passes_->FinishPainting(); }
 
 protected:
     // Shows the window and waits until it is painted.
@@ -120,18 +86,11 @@ protected:
         passes_ = std::make_unique<PaintPasses>(window);
         window->show();
         WaitExposed(window);
-        Settle();
+        FinishPainting();
     }
 
 private:
     std::unique_ptr<PaintPasses> passes_;
-};
-
-class BenchParent : public TWinControl {
-public:
-    explicit BenchParent(TComponent* owner)
-        : TWinControl(owner, new QWidget) {}
-    const char* ClassName() const noexcept override { return "BenchParent"; }
 };
 
 // The grid of the given outer size, with a draw handler that does what the program's does for cells
@@ -139,7 +98,7 @@ public:
 class ShownGrid final : public Shown {
 public:
     ShownGrid(int width, int height, int colCount, int rowCount) {
-        parent_ = new BenchParent(&owner_);
+        parent_ = new TBareParent(&owner_);
         parent_->Widget()->resize(width + 20, height + 20);
         grid_ = new TStringGrid(parent_);
         grid_->SetParent(parent_);
@@ -163,13 +122,13 @@ public:
     int TopRow() const override { return grid_->TopRow(); }
     void SetTopRow(int row) override {
         grid_->SetTopRow(row);
-        Settle();
+        FinishPainting();
     }
     long TakeDrawn() override { return std::exchange(drawn_, 0); }
 
 private:
     TComponent owner_{nullptr};
-    BenchParent* parent_ = nullptr;
+    TBareParent* parent_ = nullptr;
     TStringGrid* grid_ = nullptr;
     long drawn_ = 0;
 };
@@ -234,7 +193,7 @@ public:
     int TopRow() const override { return table_->verticalScrollBar()->value() + 1; }
     void SetTopRow(int row) override {
         table_->verticalScrollBar()->setValue(row - 1);
-        Settle();
+        FinishPainting();
     }
     long TakeDrawn() override { return std::exchange(delegate_.drawn, 0); }
 
@@ -302,7 +261,7 @@ void FullRepaint(benchmark::State& state, Kind kind) {
         counted.Start();
         for (QWidget* widget : widgets)
             widget->update();
-        shown->Settle();
+        shown->FinishPainting();
         counted.Stop();
     }
     const long drawn = shown->TakeDrawn();
@@ -325,7 +284,7 @@ void ScrollOneRow(benchmark::State& state, Kind kind) {
     // Once down and back up untimed, so every iteration finds what the one before left.
     for (const auto action : {QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd}) {
         bar->triggerAction(action);
-        shown->Settle();
+        shown->FinishPainting();
     }
     shown->TakeDrawn();
     Counted counted("ScrollOneRow", kind, state);
@@ -334,7 +293,7 @@ void ScrollOneRow(benchmark::State& state, Kind kind) {
         const bool up = from == top;
         counted.Start();
         bar->triggerAction(up ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
-        shown->Settle();
+        shown->FinishPainting();
         counted.Stop();
         if (shown->TopRow() != (up ? from - 1 : from + 1)) {
             state.SkipWithError("a step of the scroll bar did not scroll one row");

@@ -1,4 +1,5 @@
 #include "forms/Unit1.h"
+#include "tests/support/CheckedInput.h"
 #include "tests/support/Input.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"

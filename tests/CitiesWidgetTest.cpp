@@ -1,6 +1,8 @@
 #include "core/Exception.h"
 #include "forms/Unit1.h"
 #include "tests/support/BoxCloser.h"
+#include "tests/support/CheckedInput.h"
+#include "tests/support/Counters.h"
 #include "tests/support/Input.h"
 #include "tests/support/MainForm.h"
 #include "tests/support/ModalBox.h"

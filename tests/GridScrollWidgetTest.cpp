@@ -3,8 +3,8 @@
 // paint of the whole window from scratch shows.
 
 #include "forms/Unit1.h"
+#include "tests/support/CheckedInput.h"
 #include "tests/support/CityLabels.h"
-#include "tests/support/Input.h"
 #include "tests/support/MainForm.h"
 #include "tests/support/ModalBox.h"
 #include "tests/support/ScrollBarPart.h"
@@ -43,7 +43,7 @@ public:
         const char* names[] = {"Paris", "Oslo", "Rome", "Lima"};
         for (int row = 1; row <= 4; ++row)
             AddCity(row, QString::fromLatin1(names[row - 1]));
-        Settle();
+        RunQueued();
     }
 
     void AddCity(int row, const QString& name) {
@@ -53,7 +53,7 @@ public:
     }
 
     // Runs what the last action queued: a call posted now runs after it.
-    void Settle() {
+    void RunQueued() {
         bool answered = false;
         QMetaObject::invokeMethod(
             form->Widget(), [&answered] { answered = true; }, Qt::QueuedConnection);
@@ -96,7 +96,7 @@ public:
 
     // The window shows what a whole new paint shows, and the labels lie over their cells.
     void ExpectAsFreshlyPainted(const char* name) {
-        Settle();
+        RunQueued();
         // The grid's client area with the labels on it; the style animates the scroll bars' states.
         const QString difference =
             DifferenceFromAFreshPaint(Window(), QString::fromLatin1(name), AreaInWindow(View()->viewport()));
@@ -123,7 +123,7 @@ public:
     void RunSteps() {
         for (const auto& step : GetParam().steps) {
             step(*this);
-            Settle();
+            RunQueued();
         }
     }
 };
@@ -195,9 +195,9 @@ TEST_F(GridScroll, AScrollWhileABoxIsOpenShowsWhatAFreshPaintShows) {
                         [&](QWidget* open) {
                             // The box's own loop paints the grid while it is open.
                             Down(*this);
-                            Settle();
+                            RunQueued();
                             Right(*this);
-                            Settle();
+                            RunQueued();
                             scrolled = grid->TopRow() == 2 && grid->LeftCol() == 2;
                             ExpectAsFreshlyPainted("WhileABoxIsOpen");
                             QTest::keyClick(open, Qt::Key_Return);
@@ -219,7 +219,7 @@ TEST_F(GridScroll, AOneRowScrollDrawsOnlyTheUncoveredRow) {
         draw(sender, col, row, rect, state);
     };
     Down(*this);
-    Settle();
+    RunQueued();
     PaintPending(Window());
     EXPECT_EQ(drawn,
               (std::map<std::pair<int, int>, int>{{{0, 4}, 1}, {{2, 4}, 1}, {{3, 4}, 1}, {{4, 4}, 1}}));
@@ -254,7 +254,7 @@ TEST_F(GridScroll, LabelsLieOverTheirCellsWhateverTheBorder) {
     grid->SetBorderStyle(bsNone);
     Down(*this);
     Up(*this);
-    Settle();
+    RunQueued();
     PaintPending(Window());
     TStaticText* label = dynamic_cast<TStaticText*>(grid->Objects(1, 1));
     ASSERT_TRUE(label);

@@ -1,4 +1,5 @@
-#include "tests/support/Input.h"
+#include "tests/support/BareParent.h"
+#include "tests/support/Counters.h"
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/Graphics.h"
@@ -21,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A plain window to put labels on, standing in for a form.
-class TestParent : public TWinControl {
-public:
-    explicit TestParent(TComponent* owner)
-        : TWinControl(owner, new QWidget) {}
-};
 
 // A widget whose paint tells that a paint pass of its window has run.
 class Sentinel : public QWidget {
@@ -88,7 +82,7 @@ QString LongName() {
 class StaticText : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = new TestParent(Application);
+        form = new TBareParent(Application);
         form->Widget()->setFont(TFont().ToQFont());
         form->Widget()->resize(400, 300);
         form->Widget()->show();
@@ -128,7 +122,7 @@ protected:
         QTest::mouseClick(form->Widget()->windowHandle(), Qt::LeftButton, {}, WindowPoint(label, inLabel));
     }
 
-    TestParent* form = nullptr;
+    TBareParent* form = nullptr;
     std::vector<TStaticText*> made;
 };
 

@@ -1,5 +1,6 @@
 #include "bench/support/FormHarness.h"
 
+#include "tests/support/Input.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
@@ -26,25 +27,6 @@ long ResidentKiB() {
     throw std::runtime_error("no VmRSS in /proc/self/status");
 }
 
-PaintWatch::PaintWatch(QWidget* widget)
-    : widget_(widget) {
-    if (widget)
-        widget->installEventFilter(this);
-}
-
-PaintWatch::~PaintWatch() {
-    if (widget_)
-        widget_->removeEventFilter(this);
-}
-
-bool PaintWatch::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Paint && widget_) {
-        painted_ = true;
-        paintedAt_ = widget_->geometry();
-    }
-    return false;
-}
-
 FormHarness& FormHarness::Get() {
     static FormHarness harness;
     return harness;
@@ -57,18 +39,12 @@ FormHarness::FormHarness() {
         std::exit(1);
     }
     Form1->Show();
-    Window()->installEventFilter(this);
+    passes_ = std::make_unique<PaintPasses>(Window());
     if (!QTest::qWaitForWindowExposed(Window())) {
         std::fputs("bench: Form1 was never exposed\n", stderr);
         std::exit(1);
     }
-    Settle();
-}
-
-bool FormHarness::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest)
-        ++passes_;
-    return false;
+    FinishPainting();
 }
 
 QWidget* FormHarness::Window() const {
@@ -90,14 +66,14 @@ void FormHarness::Type(int row, const QString& city) {
 }
 
 void FormHarness::Type(const QString& rowText, const QString& city) {
-    Form1->Row_Num->SetText(rowText);
-    Form1->City_name->SetText(city);
+    ::Type(Form1->Row_Num, rowText);
+    ::Type(Form1->City_name, city);
     // The boxes show the texts before the click, as they would after typing.
-    Settle();
+    FinishPainting();
 }
 
 void FormHarness::ClickAddCity() {
-    QTest::mouseClick(Form1->Add_City->Widget(), Qt::LeftButton);
+    ClickMiddle(Form1->Add_City->Widget());
 }
 
 TStaticText* FormHarness::LabelOf(int row) const {
@@ -119,14 +95,8 @@ bool FormHarness::RunUntil(const std::function<bool()>& done) {
     return done();
 }
 
-int FormHarness::Settle() {
-    const int start = passes_;
-    int before = 0;
-    do {
-        before = passes_;
-        QCoreApplication::processEvents();
-    } while (passes_ != before);
-    return passes_ - start;
+int FormHarness::FinishPainting() {
+    return passes_->FinishPainting();
 }
 
 void FormHarness::FillRows() {
@@ -135,7 +105,7 @@ void FormHarness::FillRows() {
     for (int row = grid.FixedRows(); row < grid.RowCount(); ++row) {
         Type(row, QStringLiteral("City %1").arg(row));
         ClickAddCity();
-        Settle();
+        FinishPainting();
     }
-    Settle();
+    FinishPainting();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/Unit1.h"
+#include "tests/support/Counters.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QScrollBar;
 class QWidget;
@@ -16,31 +18,9 @@ class TStaticText;
 // The process's resident memory (VmRSS), in KiB.
 long ResidentKiB();
 
-// Notes the paints a widget receives from the moment it is made: whether one came, and where the
-// widget lay in its parent then.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget);
-    ~PaintWatch() override;
-    PaintWatch(const PaintWatch&) = delete;
-    PaintWatch& operator=(const PaintWatch&) = delete;
-
-    bool Painted() const { return painted_; }
-    // The widget's geometry at its last paint.
-    const QRect& PaintedAt() const { return paintedAt_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QPointer<QWidget> widget_;
-    bool painted_ = false;
-    QRect paintedAt_;
-};
-
 // The real Form1, made once per process as the program makes it and shown on the offscreen platform,
 // with what the benchmarks do to it as a person would.
-class FormHarness : public QObject {
+class FormHarness {
 public:
     static FormHarness& Get();
 
@@ -50,7 +30,7 @@ public:
     QWidget* GridViewport() const;
     QScrollBar* GridScrollBar() const;
 
-    // The row and the city's name in the edit boxes; typing them is not what is measured.
+    // Types the row and the city's name into the edit boxes; typing them is not what is measured.
     void Type(int row, const QString& city);
     void Type(const QString& rowText, const QString& city);
     // A real mouse click on Add_City.
@@ -64,18 +44,15 @@ public:
 
     // Runs the event loop until done() holds; false when it never does.
     bool RunUntil(const std::function<bool()>& done);
-    // Runs the event loop until one of its passes paints nothing: what was left to draw is drawn.
+    // Runs the event loop until one of its rounds paints nothing: what was left to draw is drawn.
     // Returns the paint passes it ran.
-    int Settle();
+    int FinishPainting();
 
     // A city in each of rows 1 to 4, the grid scrolled to its start and every paint done.
     void FillRows();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     FormHarness();
-    // Paint passes of the window, each one update request.
-    int passes_ = 0;
+    // Paint passes of the window, made once the window is.
+    std::unique_ptr<PaintPasses> passes_;
 };

@@ -3,6 +3,7 @@
 // The grid of the string grid's widget tests, as the program lays it out, and what its tests share:
 // the cells it draws, the paints it gets, covers laid over it.
 
+#include "tests/support/BareParent.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 
@@ -19,14 +20,6 @@
 #include <vector>
 
 namespace grid_test {
-
-// What a form is to the grid: a control it can lie on.
-class TestParent : public TWinControl {
-public:
-    explicit TestParent(TComponent* owner)
-        : TWinControl(owner, new QWidget) {}
-    const char* ClassName() const noexcept override { return "TestParent"; }
-};
 
 using Cell = std::pair<int, int>; // (col, row)
 
@@ -65,7 +58,7 @@ class StringGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         owner = std::make_unique<TComponent>(nullptr);
-        parent = new TestParent(owner.get());
+        parent = new TBareParent(owner.get());
         parent->Widget()->resize(600, 500);
         grid = new TStringGrid(parent);
         grid->SetParent(parent);
@@ -131,7 +124,7 @@ protected:
     }
 
     std::unique_ptr<TComponent> owner;
-    TestParent* parent = nullptr;
+    TBareParent* parent = nullptr;
     TStringGrid* grid = nullptr;
     std::vector<DrawCall> draws;
     std::unique_ptr<PaintCounter> paints;

@@ -172,7 +172,7 @@ TEST_F(StringGridTest, TopLeftChangedMayBeBoundByName) {
 
 TEST(StringGridHiddenTest, GeometryHoldsBeforeTheGridIsFirstShown) {
     TComponent owner(nullptr);
-    auto* parent = new TestParent(&owner);
+    auto* parent = new TBareParent(&owner);
     auto* grid = new TStringGrid(parent);
     grid->SetParent(parent);
     grid->SetBounds(96, 208, 320, 120);

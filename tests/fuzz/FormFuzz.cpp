@@ -15,6 +15,8 @@
 #include "tests/support/Addition.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/CityLabels.h"
+#include "tests/support/Counters.h"
+#include "tests/support/Input.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
 
@@ -39,6 +41,7 @@ constexpr qsizetype TypedLength = 32;
 
 TForm1* form = nullptr;
 BoxCloser* closer = nullptr;
+PaintPasses* passes = nullptr;
 std::optional<QString> reported;
 std::array<std::optional<QString>, 5> cities;
 
@@ -52,10 +55,6 @@ QWindow* Window() {
     return form->Widget()->windowHandle();
 }
 
-QPoint Middle(const QWidget* widget) {
-    return widget->mapTo(form->Widget(), widget->rect().center());
-}
-
 bool Typable(const QString& text) {
     if (text.size() > TypedLength)
         return false;
@@ -66,7 +65,7 @@ bool Typable(const QString& text) {
 }
 
 void Enter(TEdit* edit, const QString& text) {
-    QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(edit->Widget()));
+    ClickThroughWindow(edit->Widget());
     QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
     if (Typable(text)) {
         QTest::keyClick(Window(), Qt::Key_Delete);
@@ -79,11 +78,8 @@ void Enter(TEdit* edit, const QString& text) {
     }
 }
 
-void Settle() {
-    // Twice: a paint that lays a label asks for another paint of what the label left and covers.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+void FinishPainting() {
+    passes->FinishPainting();
 }
 
 // The program's own shutdown: every label newest first, then the form, then the Qt application,
@@ -96,6 +92,8 @@ void TearDown() {
         return;
     delete closer;
     closer = nullptr;
+    delete passes;
+    passes = nullptr;
     Application->OnException = nullptr;
     Application->Shutdown();
 }
@@ -121,6 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
         reported = ReportText(e.Message());
     };
     closer = new BoxCloser([] { return static_cast<int>(Qt::Key_Return); });
+    passes = new PaintPasses(form->Widget()->window());
     std::atexit(TearDown);
     return 0;
 }
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Enter(form->Row_Num, rowInput);
     Enter(form->City_name, cityInput);
-    Settle();
+    FinishPainting();
     // What the boxes hold now is what the click reads.
     const QString row = form->Row_Num->Text();
     const QString city = form->City_name->Text();
@@ -147,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString& refusal = outcome.refusal;
 
     reported.reset();
-    QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(form->Add_City->Widget()));
-    Settle();
+    ClickThroughWindow(form->Add_City->Widget());
+    FinishPainting();
     if (number && reported)
         Fail(QStringLiteral("the row was refused: \"%1\"").arg(*reported), row, city);
     if (!number && reported != refusal)
@@ -169,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (number) {
         auto* label = dynamic_cast<TStaticText*>(grid->Objects(1, *number));
         if (label->Widget()->isVisible()) {
-            QTest::mouseClick(Window(), Qt::LeftButton, {}, Middle(label->Widget()));
-            Settle();
+            ClickThroughWindow(label->Widget());
+            FinishPainting();
             const std::vector<BoxCloser::Box> boxes = closer->Take();
             if (boxes.size() != 1 || !boxes.front().closed)
                 Fail(QStringLiteral("a click on the label opened %1 boxes that closed").arg(boxes.size()),

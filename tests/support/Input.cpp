@@ -2,14 +2,14 @@
 
 #include "ui/Edit.h"
 
-#include <QApplication>
-#include <QEvent>
+#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
-#include <gtest/gtest.h>
+#include <vector>
 
-void TypeInto(TEdit* edit, const QString& text) {
+void Type(TEdit* edit, const QString& text) {
     QWidget* box = edit->Widget();
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -25,7 +25,18 @@ void TypeInto(TEdit* edit, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
         i += length - 1;
     }
-    EXPECT_EQ(edit->Text(), text);
+}
+
+void ClickMiddle(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QPoint MiddleInWindow(const QWidget* widget) {
+    return widget->mapTo(widget->window(), widget->rect().center());
+}
+
+void ClickThroughWindow(const QWidget* widget) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, MiddleInWindow(widget));
 }
 
 std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
@@ -36,23 +47,9 @@ std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
                 message->done(QMessageBox::Ok);
         },
         Attempts);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    ClickMiddle(widget);
     std::vector<SeenBox> seen = catcher.Take();
     if (seen.empty())
         return std::nullopt;
     return seen.front();
-}
-
-EventCounter::EventCounter(QWidget* widget) {
-    widget->installEventFilter(this);
-}
-
-bool EventCounter::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Move)
-        ++moves;
-    else if (event->type() == QEvent::Resize)
-        ++resizes;
-    else if (event->type() == QEvent::Paint)
-        ++paints;
-    return false;
 }
