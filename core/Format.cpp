@@ -34,3 +34,9 @@ QString ReportText(const QString& message) {
         return message + u'.';
     return message;
 }
+
+QString StartupReportText(const QString& message) {
+    if (message.isEmpty() || message.endsWith(u'.'))
+        return message;
+    return message + u'.';
+}

@@ -1,5 +1,7 @@
+#include "core/Exception.h"
 #include "tests/support/BoxCloser.h"
 #include "tests/support/ModalBox.h"
+#include "tests/support/TestForm.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -248,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, HugeText,
                                            Huge{"Lines", QString(QStringLiteral("Paris\n")).repeated(2000)}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// Records the largest size a box is given while it is shown.
+// Records the largest size a box is given while it is shown: the one it shows with, and every one it
+// is resized to afterwards.
 class ShownSizes : public QObject {
 public:
     QSize largest;
@@ -256,6 +262,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show)
+            largest = largest.expandedTo(box->size());
         if (box && event->type() == QEvent::Resize && box->isVisible())
             largest = largest.expandedTo(static_cast<QResizeEvent*>(event)->size());
         return false;
@@ -280,6 +288,56 @@ TEST(ShowMessage, AHugeTextNeverMakesTheShownBoxLargerThanTheScreen) {
     EXPECT_LE(sizes.largest.height(), Available().height());
     EXPECT_TRUE(seen->box.text.endsWith(u'\u2026'));
 }
+
+inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
+
+struct Opening {
+    const char* what;
+    std::function<void()> open;
+};
+
+void PrintTo(const Opening& opening, std::ostream* os) {
+    *os << opening.what;
+}
+
+class OkButtonOf : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(OkButtonOf, IsCentredBelowTheText) {
+    QRect button;
+    QRect text;
+    int width = 0;
+    const auto seen = CaptureModalBox(GetParam().open, [&](QWidget* box) {
+        width = box->width();
+        if (QAbstractButton* ok = OkOf(box))
+            button = QRect(ok->mapTo(box, QPoint(0, 0)), ok->size());
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            text = QRect(label->mapTo(box, QPoint(0, 0)), label->size());
+        QTest::keyClick(box, Qt::Key_Enter);
+    });
+    ASSERT_TRUE(seen);
+    ASSERT_FALSE(button.isEmpty());
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LE(std::abs(button.center().x() - (width - 1) / 2), 1)
+        << "the button spans " << button.left() << " to " << button.right() << " in a box " << width
+        << " wide";
+    EXPECT_GT(button.top(), text.bottom());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, OkButtonOf,
+    ::testing::Values(Opening{"city_box", [] { ShowMessage(QStringLiteral("City : Paris")); }},
+                      Opening{"long_city_box", [] { ShowMessage(QStringLiteral("City : ") + Words(60)); }},
+                      Opening{"error_report",
+                              [] {
+                                  Application->HandleException(std::make_exception_ptr(
+                                      EConvertError(QStringLiteral("'abc' is not a valid integer value"))));
+                              }},
+                      Opening{"startup_report",
+                              [] {
+                                  TLayoutForm<kMissingHandler>* form = nullptr;
+                                  Application->CreateForm(form);
+                              }}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A window of the program, counting its paints and its button's clicks.
 class Window : public QWidget {

@@ -456,35 +456,4 @@ TEST_F(Form1Test, ClosingAFormThatIsNotTheMainFormHidesIt) {
     EXPECT_FALSE(Application->Terminated());
 }
 
-struct Placing {
-    const char* what;
-    QRect area;
-    QRect placed;
-};
-
-void PrintTo(const Placing& placing, std::ostream* os) {
-    *os << placing.what;
-}
-
-class PlaceWithin : public ::testing::TestWithParam<Placing> {};
-
-// The designed outer rectangle, 979 x 563 at (223, 222), on screens of several sizes.
-TEST_P(PlaceWithin, KeepsWhatFitsMovesTheLeastAndShrinksOnlyWhatIsStillTooLarge) {
-    EXPECT_EQ(TForm::PlaceWithin(QRect(223, 222, 979, 563), GetParam().area), GetParam().placed);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Screens, PlaceWithin,
-    ::testing::Values(
-        Placing{"fits", QRect(0, 0, 1280, 1024), QRect(223, 222, 979, 563)},
-        Placing{"fits_exactly", QRect(223, 222, 979, 563), QRect(223, 222, 979, 563)},
-        Placing{"wider_than_needed_but_offset", QRect(300, 0, 1280, 1024), QRect(300, 222, 979, 563)},
-        Placing{"screen_1024x768", QRect(0, 0, 1024, 768), QRect(45, 205, 979, 563)},
-        Placing{"screen_800x600", QRect(0, 0, 800, 600), QRect(0, 37, 800, 563)},
-        Placing{"screen_640x480", QRect(0, 0, 640, 480), QRect(0, 0, 640, 480)},
-        Placing{"panel_on_top", QRect(0, 30, 1280, 994), QRect(223, 222, 979, 563)},
-        Placing{"panel_at_the_bottom_of_1024x768", QRect(0, 0, 1024, 740), QRect(45, 177, 979, 563)},
-        Placing{"second_screen_to_the_right", QRect(1280, 0, 1024, 768), QRect(1280, 205, 979, 563)}),
-    [](const auto& info) { return std::string(info.param.what); });
-
 } // namespace

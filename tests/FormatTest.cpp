@@ -29,6 +29,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{u"blank ", u"blank "}, ReportCase{u"quote'", u"quote'"},
                       ReportCase{u"Z\u00fcrich", u"Z\u00fcrich."}));
 
+class StartupReportTextCases : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(StartupReportTextCases, AddsAFullStopUnlessTheMessageIsEmptyOrEndsInOne) {
+    EXPECT_EQ(StartupReportText(QString::fromUtf16(GetParam().message)),
+              QString::fromUtf16(GetParam().shown));
+}
+
+// The same last characters as the error report's, where the two rules part at ")", "!", ",", "-",
+// a blank and a quote.
+INSTANTIATE_TEST_SUITE_P(
+    LastCharacter, StartupReportTextCases,
+    ::testing::Values(ReportCase{u"", u""}, ReportCase{u"letter a", u"letter a."},
+                      ReportCase{u"digit 7", u"digit 7."}, ReportCase{u"question?", u"question?."},
+                      ReportCase{u"stop.", u"stop."}, ReportCase{u"(offset 33)", u"(offset 33)."},
+                      ReportCase{u"bang!", u"bang!."}, ReportCase{u"comma,", u"comma,."},
+                      ReportCase{u"hyphen-", u"hyphen-."}, ReportCase{u"blank ", u"blank ."},
+                      ReportCase{u"quote'", u"quote'."}, ReportCase{u"dots...", u"dots..."},
+                      ReportCase{u"Z\u00fcrich", u"Z\u00fcrich."}));
+
 TEST(Format, InsertsArgumentsAsText) {
     EXPECT_EQ(Format(SInvalidInteger, {QStringLiteral("%s%n%d")}),
               QStringLiteral("'%s%n%d' is not a valid integer value"));

@@ -229,14 +229,6 @@ void CatchTerminationSignals() {
         sigaction(signal, &action, nullptr);
 }
 
-// The start-up report's own rule, not the error report's: a full stop unless the message is empty or
-// already ends in one, so "(offset 33)" becomes "(offset 33).".
-QString StartupReportText(const QString& message) {
-    if (message.isEmpty() || message.endsWith(u'.'))
-        return message;
-    return message + u'.';
-}
-
 QString ClassNameOf(const std::exception& failure) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(
@@ -393,9 +385,7 @@ void TApplication::ReportStartupFailure(const char* className, const QString& me
     PrintError(text);
     if (!QApplication::instance() || terminated_)
         return;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowMessageBox(QStringLiteral("Application Error"), text, QMessageBox::Critical, TBoxLines::Screen);
 }
 
 int TApplication::Run() {

@@ -1,6 +1,7 @@
 // The message box that arranges its text itself, so that no text takes it past the screen.
 #include "ui/Dialogs.h"
 
+#include "ui/Placement.h"
 #include "ui/X11Properties.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -18,6 +20,7 @@
 #include <QMargins>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -134,14 +137,18 @@ QString Arrange(const QString& text, const QFont& font, qreal softWidth, qreal h
 }
 
 // A message box that sizes itself: QMessageBox's own sizing has fixed pixel limits and lets a long
-// text grow the box past the screen's bottom.
+// text grow the box past the screen's bottom. It is placed once, before its window is mapped, on the
+// monitor of the window that was active when it was asked for, with the frame the window manager will
+// give it counted; nothing moves it once it is on the screen.
 class MessageBox : public QMessageBox {
 public:
     // A box belongs to the window it blocks: transient for it, the window manager keeps it above
     // that window and treats it as its dialog, offering neither minimise nor maximise.
-    MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon)
+    MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, TBoxLines lines)
         : QMessageBox(icon, caption, QString(), QMessageBox::Ok, OwnerWindow())
-        , text_(text) {
+        , text_(text)
+        , lines_(lines)
+        , monitor_(BoxMonitor(parentWidget())) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -149,14 +156,27 @@ public:
         // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
         if (label_)
             label_->setAccessibleName(text_);
+        CentreButton();
     }
 
     // Sized and placed before the box has a window of its own, so that the window is made where the
-    // box stands: left unplaced, the dialog would centre itself by a size it does not have yet.
+    // box stands: left unplaced, the dialog would centre itself by a size it does not have yet. Then
+    // the window manager is asked which frame it will draw around the box, which a fixed-size dialog
+    // may have other than its owner's, and the box is fitted to that frame while it is not mapped.
     void setVisible(bool visible) override {
         if (visible && !isVisible()) {
             ensurePolished();
-            Fit(true);
+            QWidget* owner = parentWidget();
+            frame_ = FrameOf(owner);
+            Fit();
+            // Not winId(): asked of a widget with a parent, it would give every sibling of the box, the
+            // owner's client area among them, a native window of its own.
+            create();
+            SetX11TransientFor(this, owner);
+            if (const QMargins frame = FrameToCome(this, owner); frame != frame_) {
+                frame_ = frame;
+                Fit();
+            }
         }
         QMessageBox::setVisible(visible);
     }
@@ -197,23 +217,36 @@ protected:
         if (event->type() != QEvent::LayoutRequest)
             return QMessageBox::event(event);
         // Not QMessageBox's: it would first size the box by its own limits, and a long text would show
-        // for a moment as an unpainted window larger than the screen until Fit set it right.
+        // for a moment as an unpainted window larger than the screen until Fit set it right. A box on
+        // the screen keeps its place: what it shows changes only with its font or style.
         const bool result = QDialog::event(event); // NOLINT(bugprone-parent-virtual-call)
-        Fit();
+        if (!isVisible())
+            Fit();
         return result;
     }
 
-    // The window manager has framed the box: if its frame is not the one the box was fitted for
-    // and takes the box past the screen's edges, the box is fitted again. A frame that only puts it
-    // a pixel or two off the centre is left as it is, rather than move a box already shown.
+    // The window manager has framed the box. Only a frame other than the one it was fitted for that
+    // takes the box past its monitor's available area makes it fitted again: a window manager that
+    // cannot tell a frame in advance, whose box's frame is larger than its owner's.
     void moveEvent(QMoveEvent* event) override {
         QMessageBox::moveEvent(event);
-        if (FrameMargins() != fittedFrame_ && !Available().contains(frameGeometry()))
+        if (!isVisible())
+            return;
+        const QMargins frame = FrameOf(this);
+        if (frame == frame_ || frame.isNull())
+            return;
+        const TMonitorArea monitor = MonitorAreaOf(monitor_);
+        const QRect client(QPoint(monitor.DeviceX(x()), monitor.DeviceY(y())), monitor.DeviceSize(size()));
+        if (!monitor.available.contains(client.marginsAdded(frame))) {
+            frame_ = frame;
             Fit();
+        }
     }
 
     void changeEvent(QEvent* event) override {
         QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            CentreButton();
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
             Fit();
     }
@@ -250,37 +283,21 @@ private:
         return metrics.horizontalAdvance(caption) * 3 / 2 + 8 * metrics.height();
     }
 
-    // What the window manager's frame adds to the box. It is known once the box is framed; until
-    // then the frame of the window the box belongs to stands for it, as the same window manager
-    // draws both, so that the box is placed right before it shows.
-    QMargins FrameMargins() const {
-        const QWidget* framed = frameGeometry() == geometry() && parentWidget() ? parentWidget() : this;
-        const QRect outer = framed->frameGeometry();
-        const QRect inner = framed->geometry();
-        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                outer.bottom() - inner.bottom()};
+    // The one button, centred below the text; QMessageBox sets its style's choice again at every
+    // change of style.
+    void CentreButton() {
+        if (auto* buttons = findChild<QDialogButtonBox*>())
+            buttons->setCenterButtons(true);
     }
 
-    QScreen* TargetScreen() const {
-        if (const QWidget* active = QApplication::activeWindow();
-            active && active != this && active->screen())
-            return active->screen();
-        return QGuiApplication::primaryScreen();
-    }
-
-    QRect Available() const {
-        const QScreen* screen = TargetScreen();
-        return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    }
-
-    void Fit(bool beforeShow = false) {
-        if ((!isVisible() && !beforeShow) || fitting_ || !label_ || !layout())
+    void Fit() {
+        if (fitting_ || !label_ || !layout())
             return;
         fitting_ = true;
-        const QRect available = Available();
-        fittedFrame_ = FrameMargins();
-        const QSize frame(fittedFrame_.left() + fittedFrame_.right(),
-                          fittedFrame_.top() + fittedFrame_.bottom());
+        // The monitor decided when the box was asked for; the primary one if it has gone since.
+        const TMonitorArea monitor = MonitorAreaOf(monitor_);
+        const QRect available = monitor_ ? monitor_->availableGeometry() : MonitorAreaOf(nullptr).available;
+        const QSize room = LargestClient(monitor, frame_);
 
         // What the box adds around its text, measured with a text wider than its button row.
         label_->setWordWrap(false);
@@ -289,27 +306,22 @@ private:
         const QSize chrome = layout()->totalMinimumSize() - label_->minimumSizeHint();
 
         const QFont font = label_->font();
-        const qreal hardWidth = qMax(1, available.width() - frame.width() - chrome.width());
-        const qreal softWidth = qMin<qreal>(available.width() / 2.0, hardWidth);
+        const qreal hardWidth = qMax(1, room.width() - chrome.width());
+        const qreal softWidth =
+            lines_ == TBoxLines::HalfScreen ? qMin<qreal>(available.width() / 2.0, hardWidth) : hardWidth;
         const int lineHeight = qMax(1, int(std::ceil(QFontMetricsF(font).lineSpacing())));
-        const int maxLines = (available.height() - frame.height() - chrome.height()) / lineHeight;
+        const int maxLines = (room.height() - chrome.height()) / lineHeight;
         label_->setText(Arrange(text_, font, softWidth, hardWidth, maxLines));
         layout()->activate();
         // Wide enough for the window manager to show the caption whole beside its buttons.
-        const QSize size = layout()
-                               ->totalMinimumSize()
-                               .expandedTo(QSize(CaptionWidth(windowTitle()), 0))
-                               .boundedTo(available.size() - frame);
+        const QSize size =
+            layout()->totalMinimumSize().expandedTo(QSize(CaptionWidth(windowTitle()), 0)).boundedTo(room);
 
-        // Centred on the screen, and never beyond its edges.
-        const QSize outer = size + frame;
-        QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(1, 1);
-        corner.setX(qBound(available.left(), corner.x(), available.right() - outer.width() + 1));
-        corner.setY(qBound(available.top(), corner.y(), available.bottom() - outer.height() + 1));
-        // A box that grows moves first, and one that shrinks moves last, so that it never reaches
-        // past the screen in between. The size stays fixed throughout: a box the window manager
-        // saw as resizable for a moment would get a larger frame for that moment.
-        const QRect target(corner + QPoint(fittedFrame_.left(), fittedFrame_.top()), size);
+        // Centred on the monitor, its frame never beyond the available area. A box that grows moves
+        // first, and one that shrinks moves last, so that it never reaches past the screen in
+        // between. The size stays fixed throughout: a box the window manager saw as resizable for a
+        // moment would get a larger frame for that moment.
+        const QRect target = PlaceBox(monitor, size, frame_);
         const bool grows = size.width() > width() || size.height() > height();
         if (grows)
             setGeometry(target); // at the old size, which the fixed size keeps
@@ -320,9 +332,12 @@ private:
     }
 
     QString text_;
+    TBoxLines lines_;
+    QPointer<QScreen> monitor_;
     QLabel* label_ = nullptr;
     bool fitting_ = false;
-    QMargins fittedFrame_;
+    // The frame the box is fitted for, in device pixels.
+    QMargins frame_;
 };
 
 // Brings the open box back to the front with the focus, restored if it was minimised.
@@ -433,8 +448,8 @@ private:
 
 } // namespace
 
-void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
-    MessageBox box(caption, text, icon);
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, TBoxLines lines) {
+    MessageBox box(caption, text, icon, lines);
     const BlockedWindowRecall recall(&box);
     box.exec();
 }

@@ -5,10 +5,21 @@
 #include <QMessageBox>
 #include <QString>
 
+// How a box breaks its text into lines.
+enum class TBoxLines {
+    // At word boundaries to lines no wider than half the screen (ShowMessage, the error report).
+    HalfScreen,
+    // Only where a line would not fit the screen: the start-up report, whose lines are its own.
+    Screen,
+};
+
 // Shows text in a modal box and returns when the user closes it: caption as its caption, the icon
 // (none for QMessageBox::NoIcon), the text as typed (plain text, no mnemonics), tabs expanded, lines wrapped
 // at word boundaries to at most half the screen's width (a single longer word widens the box), one "OK"
-// button that Enter, Esc, a click and the close box all answer, centred on the screen. The box never
-// grows beyond the screen: a text too large for it is wrapped anywhere and cut short with "…".
-// While it is open the program's other windows take no input but keep repainting.
-void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
+// button centred below the text that Enter, Esc, a click and the close box all answer. The box is
+// centred on the monitor of the window that was active when it was asked for, else on the primary
+// one, and its frame never reaches beyond that monitor's available area: a text too large for it is
+// wrapped anywhere and cut short with "…". While it is open the program's other windows take no input
+// but keep repainting.
+void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
+                    TBoxLines lines = TBoxLines::HalfScreen);

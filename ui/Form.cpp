@@ -1,6 +1,7 @@
 // The form, its top-level window and its scrolling client surface.
 #include "ui/Form.h"
 
+#include "ui/Placement.h"
 #include "ui/Types.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWindow>
 
 namespace {
 
@@ -47,43 +47,12 @@ public:
     QScrollArea* ScrollArea() const { return scrollArea_; }
     QWidget* Surface() const { return surface_; }
 
-    void WatchHandle() {
-        if (windowHandle() && !handleWatched_) {
-            handleWatched_ = true;
-            windowHandle()->installEventFilter(this);
-        }
-    }
-
 protected:
     bool event(QEvent* event) override {
         const bool handled = QWidget::event(event);
-        if (!form_)
-            return handled;
-        switch (event->type()) {
-        case QEvent::Show:
-            WatchHandle();
-            // Qt places the frame only after the show event; the frame is known from then on.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    placed_ = true;
-                    FrameMayBeKnown();
-                },
-                Qt::QueuedConnection);
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            FrameMayBeKnown();
-            break;
-        case QEvent::WindowActivate:
-            FrameMayBeKnown();
-            if (!activated_) {
-                activated_ = true;
-                form_->FirstActivation();
-            }
-            break;
-        default:
-            break;
+        if (form_ && event->type() == QEvent::WindowActivate && !activated_) {
+            activated_ = true;
+            form_->FirstActivation();
         }
         return handled;
     }
@@ -106,12 +75,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!form_)
             return false;
-        if (watched == windowHandle()) {
-            // The window manager has framed the window by the time it is exposed.
-            if (event->type() == QEvent::Expose)
-                FrameMayBeKnown();
-            return false;
-        }
         switch (event->type()) {
         case QEvent::ChildAdded:
             if (watched == surface_) {
@@ -138,17 +101,10 @@ protected:
     }
 
 private:
-    void FrameMayBeKnown() {
-        if (form_ && placed_)
-            form_->FrameMarginsMayBeKnown();
-    }
-
     TForm* form_ = nullptr;
     QScrollArea* scrollArea_;
     QWidget* surface_;
     bool activated_ = false;
-    bool placed_ = false;
-    bool handleWatched_ = false;
 };
 
 TForm::TForm(TComponent* owner)
@@ -223,22 +179,6 @@ void TForm::SetClientHeight(int value) {
         Widget()->resize(ClientWidth(), value);
 }
 
-void TForm::FrameMarginsMayBeKnown() {
-    // The layout's size is the outer one. Before the window is mapped nobody knows the frame, so the
-    // client area took the whole size; once the frame is known the client area gives up its room.
-    QWidget* window = Widget();
-    if (frameAdjusted_ || !window->isVisible() || !window->windowHandle())
-        return;
-    const QMargins frame = window->windowHandle()->frameMargins();
-    if (frame.isNull())
-        return;
-    frameAdjusted_ = true;
-    // The client rectangle, so that the frame keeps its place: a resize alone may let the platform
-    // move the frame.
-    const QPoint place = window->frameGeometry().topLeft();
-    window->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), outerSize_.shrunkBy(frame)));
-}
-
 void TForm::SetColor(TColor value) {
     if (value == color_)
         return;
@@ -299,32 +239,21 @@ void TForm::UpdateExtents() {
 
 void TForm::Show() {
     TControl::SetVisible(true);
-    if (!Widget()->isVisible())
-        FitToScreen();
+    if (!Widget()->isVisible() && !placed_)
+        PlaceBeforeMapping();
     Widget()->show();
 }
 
-QRect TForm::PlaceWithin(const QRect& outer, const QRect& area) {
-    const QSize size = outer.size().boundedTo(area.size());
-    // qBound takes the lower bound where the upper one is below it: a window too wide starts at the
-    // area's left edge, too tall at its top.
-    const int x = qBound(area.left(), outer.x(), area.left() + area.width() - size.width());
-    const int y = qBound(area.top(), outer.y(), area.top() + area.height() - size.height());
-    return QRect(QPoint(x, y), size);
-}
-
-void TForm::FitToScreen() {
+void TForm::PlaceBeforeMapping() {
     QWidget* window = Widget();
-    // Before the window manager has framed the window its outer size is the one asked for.
-    const QRect outer(window->frameGeometry().topLeft(), outerSize_);
-    const QScreen* screen = QGuiApplication::screenAt(outer.center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        return;
-    const QRect fitted = PlaceWithin(outer, screen->availableGeometry());
-    if (fitted != outer)
-        SetBoundsRect(fitted);
+    // Until the window manager frames the window, its outer rectangle is the one asked for.
+    const QRect designed(window->frameGeometry().topLeft(), outerSize_);
+    QScreen* monitor = QGuiApplication::screenAt(designed.center());
+    // A window without a parent: making its native window makes no other native.
+    window->winId();
+    const QMargins frame = FrameToCome(window, nullptr);
+    window->setGeometry(PlaceForm(MonitorAreaOf(monitor ? monitor : MonitorOf(window)), designed, frame));
+    placed_ = true;
 }
 
 void TForm::Hide() {

@@ -68,16 +68,13 @@ public:
     QScrollBar* VertScrollBar() const;
 
     // Closing the main form, by any way, ends the program through the end its application gave it;
-    // the window stays shown until shutdown frees it. Another form hides. Show keeps the form's place
-    // and outer size where they fit the screen's available area, and otherwise fits them to it
-    // (PlaceWithin).
+    // the window stays shown until shutdown frees it. Another form hides. The first Show places the
+    // window before it is mapped, its frame counted: at its place and outer size where they fit the
+    // available area of their monitor, and otherwise fitted to it (PlaceForm). From then on the
+    // window takes whatever place, size and state the window manager gives it.
     void Show();
     void Hide();
     void Close();
-
-    // outer where it lies inside area; else moved the least distance that brings it inside, and
-    // where it is larger still, cut to area's size along that axis.
-    static QRect PlaceWithin(const QRect& outer, const QRect& area);
 
     // Caption, Left, Top, Width, Height (the rows a window shares with every control), ClientWidth,
     // ClientHeight, Color, Font (as every control's font is read), PixelsPerInch, TextHeight, Scaled,
@@ -127,9 +124,8 @@ private:
     void ScaleToDisplay();
     void ApplyColor();
     void UpdateExtents();
-    void FrameMarginsMayBeKnown();
     void FirstActivation();
-    void FitToScreen();
+    void PlaceBeforeMapping();
     TWindow* Window() const;
 
     QString caption_;
@@ -139,9 +135,9 @@ private:
     int textHeight_ = 13;
     bool scaled_ = true;
     bool autoScroll_ = true;
-    // The outer size asked for; the client area is that minus the frame once the frame is known.
+    // The outer size asked for; the client area is that minus the frame the window will get.
     QSize outerSize_;
-    bool frameAdjusted_ = false;
+    bool placed_ = false;
     std::map<QString, std::function<bool(TComponent*)>> fields_;
     std::map<QString, std::any> methods_;
     std::function<void()> mainFormEnd_;

@@ -2,15 +2,21 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <poll.h>
 #include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 
 xcb_connection_t* X11Connection() {
@@ -110,4 +116,155 @@ void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed) {
     if (!X11Connection() || !window)
         return;
     new TDestroyWatch(window, std::move(destroyed));
+}
+
+namespace {
+
+// How long a window manager that offers to tell a frame in advance may take to answer: long enough
+// for one on a loaded machine; it only matters when the answer never comes.
+constexpr int FrameAnswerMs = 4000;
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T> Reply<T> Owned(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+// The 32-bit values of a property, at most count of them; empty where the window lacks it.
+std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t count) {
+    const auto reply = Owned(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::optional<QMargins> Extents(const std::vector<std::uint32_t>& values) {
+    if (values.size() != 4)
+        return std::nullopt;
+    // left, right, top, bottom
+    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+xcb_window_t RootOf(xcb_connection_t* connection) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// A window manager runs and offers to tell a window's frame before the window is mapped: it names
+// itself on a window of its own that still exists, and lists the request among those it supports.
+bool OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
+    const xcb_atom_t check = X11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<std::uint32_t> named = Cardinals(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1 || Cardinals(connection, named[0], check, XCB_ATOM_WINDOW, 1) != named)
+        return false;
+    const std::vector<std::uint32_t> supported =
+        Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    return std::find(supported.begin(), supported.end(), request) != supported.end();
+}
+
+// A connection of the program's own beside Qt's, on which the answer is waited for: Qt's connection
+// delivers its events only through Qt's event loop, and a nested loop there would run the program's
+// handlers in the middle of placing a window.
+xcb_connection_t* WaitingConnection() {
+    static xcb_connection_t* connection = [] {
+        xcb_connection_t* made = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(made)) {
+            xcb_disconnect(made);
+            return static_cast<xcb_connection_t*>(nullptr);
+        }
+        qAddPostRoutine([] {
+            xcb_disconnect(connection);
+            connection = nullptr;
+        });
+        return made;
+    }();
+    return connection;
+}
+
+// Waits on connection for the property's change on window, up to deadline.
+bool WaitForProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                     const QDeadlineTimer& deadline) {
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (!xcb_connection_has_error(connection)) {
+        while (const auto event = Owned(xcb_poll_for_event(connection))) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (notify->window == window && notify->atom == property &&
+                notify->state == XCB_PROPERTY_NEW_VALUE)
+                return true;
+        }
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining == 0)
+            return false;
+        if (poll(&descriptor, 1, int(remaining)) < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QMargins> X11FrameExtents(const QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !window->internalWinId())
+        return std::nullopt;
+    return Extents(Cardinals(connection, static_cast<xcb_window_t>(window->internalWinId()),
+                             X11Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4));
+}
+
+std::optional<QMargins> X11RequestFrameExtents(QWidget* window) {
+    xcb_connection_t* qt = X11Connection();
+    if (!qt || !window)
+        return std::nullopt;
+    xcb_connection_t* own = WaitingConnection();
+    if (!own)
+        return std::nullopt;
+    const xcb_window_t root = RootOf(own);
+    const xcb_atom_t request = X11Atom(own, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = X11Atom(own, "_NET_FRAME_EXTENTS");
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
+        !OffersFrameInAdvance(own, root, request))
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (id == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // What Qt said of the window reaches the server before the window manager looks at it.
+    Owned(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+
+    const std::uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(own, id, XCB_CW_EVENT_MASK, &watch);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(own, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(own);
+    const bool answered = WaitForProperty(own, id, extents, QDeadlineTimer(FrameAnswerMs));
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(own, id, XCB_CW_EVENT_MASK, &none);
+    const std::optional<QMargins> frame =
+        answered ? Extents(Cardinals(own, id, extents, XCB_ATOM_CARDINAL, 4)) : std::nullopt;
+    // After a round trip no event of the watch is still to come: none is left for the next wait.
+    Owned(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    while (const auto event = Owned(xcb_poll_for_event(own))) {
+    }
+    return frame;
+}
+
+void SetX11TransientFor(QWidget* window, QWidget* owner) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !owner)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    const auto ownerId = static_cast<xcb_window_t>(owner->window()->internalWinId());
+    if (id == XCB_WINDOW_NONE || ownerId == XCB_WINDOW_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                        1, &ownerId);
 }

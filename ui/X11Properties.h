@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 struct xcb_connection_t;
@@ -17,6 +19,22 @@ void SetX11IconName(QWidget* window, const QString& name);
 // An empty caption (WM_NAME and _NET_WM_NAME), where Qt would put the application's name in place
 // of an empty window title.
 void SetX11EmptyCaption(QWidget* window);
+
+// The frame the window manager draws around window, in device pixels (_NET_FRAME_EXTENTS); nothing
+// where the window has no native window or the window manager has not told.
+std::optional<QMargins> X11FrameExtents(const QWidget* window);
+
+// The frame the window manager will draw around window once it is mapped, in device pixels: asked of
+// the window manager (_NET_REQUEST_FRAME_EXTENTS) with what the window is by then (its type, its size
+// hints and the window it is transient for), and waited for; the window's native window must be made
+// already, and stays unmapped. Nothing where it has none, where no window manager offers that
+// answer, or where none comes within a few seconds.
+std::optional<QMargins> X11RequestFrameExtents(QWidget* window);
+
+// Makes window transient for owner (WM_TRANSIENT_FOR) already before it is mapped, which Qt says only
+// as it maps the window, so that a window manager asked about its frame knows it for a dialog of owner.
+// Both must have their native windows made already.
+void SetX11TransientFor(QWidget* window, QWidget* owner);
 
 // The display's connection, or null on any other platform.
 xcb_connection_t* X11Connection();

@@ -104,9 +104,16 @@ class LongName(FormCase):
         (x, y, w, h), screen = form.painted_box(box)
         self.assert_centred((x, y, w, h), screen)
         # the text: lines wrapped at word boundaries within half the screen, the long word's lines
-        # reaching further, and the last shown line cut short with "…"; the OK button, at the
-        # box's right, left out
-        lines = text_lines(screen, x + 2, y + 2, w - 120, h - 4)
+        # reaching further, and the last shown line cut short with "…"; below it the OK button,
+        # centred, whose edges and caption are the rows of ink at the bottom that start far from
+        # the text's left edge
+        lines = text_lines(screen, x + 2, y + 2, w - 4, h - 4)
+        button = []
+        while lines and lines[-1][2] > x + w // 4:
+            button.append(lines.pop())
+        self.assertTrue(button, "no OK button below the text")
+        left, right = min(row[2] for row in button), max(row[3] for row in button)
+        self.assertLessEqual(abs((left + right) / 2 - (x + (w - 1) / 2)), 3, f"the button at {left} to {right}")
         self.assertGreater(len(lines), 20, lines)
         left = min(line[2] for line in lines)
         wide = [line for line in lines if line[3] - left > screen.width // 2]
