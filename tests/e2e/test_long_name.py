@@ -113,7 +113,9 @@ class LongName(FormCase):
             button.append(lines.pop())
         self.assertTrue(button, "no OK button below the text")
         left, right = min(row[2] for row in button), max(row[3] for row in button)
-        self.assertLessEqual(abs((left + right) / 2 - (x + (w - 1) / 2)), 3, f"the button at {left} to {right}")
+        self.assertLessEqual(
+            abs((left + right) / 2 - (x + (w - 1) / 2)), 3, f"the button at {left} to {right}"
+        )
         self.assertGreater(len(lines), 20, lines)
         left = min(line[2] for line in lines)
         wide = [line for line in lines if line[3] - left > screen.width // 2]
