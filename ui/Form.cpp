@@ -3,6 +3,7 @@
 
 #include "ui/Placement.h"
 #include "ui/Types.h"
+#include "ui/X11Properties.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -11,6 +12,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
+
+#include <optional>
 
 namespace {
 
@@ -50,9 +54,26 @@ public:
 protected:
     bool event(QEvent* event) override {
         const bool handled = QWidget::event(event);
-        if (form_ && event->type() == QEvent::WindowActivate && !activated_) {
-            activated_ = true;
-            form_->FirstActivation();
+        if (!form_)
+            return handled;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (windowHandle())
+                windowHandle()->installEventFilter(this);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            form_->FrameMayBeKnown();
+            break;
+        case QEvent::WindowActivate:
+            form_->FrameMayBeKnown();
+            if (!activated_) {
+                activated_ = true;
+                form_->FirstActivation();
+            }
+            break;
+        default:
+            break;
         }
         return handled;
     }
@@ -75,6 +96,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!form_)
             return false;
+        if (watched == windowHandle()) {
+            // The window manager has framed the window by the time it is exposed.
+            if (event->type() == QEvent::Expose)
+                form_->FrameMayBeKnown();
+            return false;
+        }
         switch (event->type()) {
         case QEvent::ChildAdded:
             if (watched == surface_) {
@@ -247,13 +274,34 @@ void TForm::Show() {
 void TForm::PlaceBeforeMapping() {
     QWidget* window = Widget();
     // Until the window manager frames the window, its outer rectangle is the one asked for.
-    const QRect designed(window->frameGeometry().topLeft(), outerSize_);
-    QScreen* monitor = QGuiApplication::screenAt(designed.center());
+    designed_ = QRect(window->frameGeometry().topLeft(), outerSize_);
+    QScreen* monitor = QGuiApplication::screenAt(designed_.center());
+    monitor_ = monitor ? monitor : MonitorOf(window);
     // A window without a parent: making its native window makes no other native.
     window->winId();
-    const QMargins frame = FrameToCome(window, nullptr);
-    window->setGeometry(PlaceForm(MonitorAreaOf(monitor ? monitor : MonitorOf(window)), designed, frame));
+    const std::optional<QMargins> frame = FrameInAdvance(window);
+    window->setGeometry(PlaceForm(MonitorAreaOf(monitor_), designed_, frame.value_or(QMargins())));
+    placedSize_ = window->size();
+    frameToLearn_ = !frame;
     placed_ = true;
+}
+
+void TForm::FrameMayBeKnown() {
+    // Only a window manager that could not tell the frame in advance leaves one to learn, once the
+    // window is framed; and only while the window has the size it was placed with and no state of
+    // the window manager's: a window it tiled, maximised or sized keeps what it was given.
+    QWidget* window = Widget();
+    if (!frameToLearn_ || !window->isVisible())
+        return;
+    if (window->size() != placedSize_ || window->windowState() != Qt::WindowNoState) {
+        frameToLearn_ = false;
+        return;
+    }
+    const std::optional<QMargins> frame = X11FrameExtents(window);
+    if (!frame || frame->isNull())
+        return;
+    frameToLearn_ = false;
+    window->setGeometry(PlaceForm(MonitorAreaOf(monitor_), designed_, *frame));
 }
 
 void TForm::Hide() {

@@ -6,7 +6,9 @@
 #include "ui/Control.h"
 #include "ui/Graphics.h"
 
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 
 #include <any>
@@ -126,6 +128,7 @@ private:
     void UpdateExtents();
     void FirstActivation();
     void PlaceBeforeMapping();
+    void FrameMayBeKnown();
     TWindow* Window() const;
 
     QString caption_;
@@ -138,6 +141,11 @@ private:
     // The outer size asked for; the client area is that minus the frame the window will get.
     QSize outerSize_;
     bool placed_ = false;
+    // Where the window was placed before it was mapped, and whether its frame was unknown then.
+    QRect designed_;
+    QPointer<QScreen> monitor_;
+    QSize placedSize_;
+    bool frameToLearn_ = false;
     std::map<QString, std::function<bool(TComponent*)>> fields_;
     std::map<QString, std::any> methods_;
     std::function<void()> mainFormEnd_;

@@ -151,14 +151,17 @@ QMargins FrameOf(const QWidget* window) {
             qRound(logical.bottom() * scale)};
 }
 
-QMargins FrameToCome(QWidget* window, const QWidget* like) {
-    if (const auto asked = X11RequestFrameExtents(window))
-        return *asked;
-    if (like)
-        return FrameOf(like);
-    // A platform that draws the frames itself knows a frame as soon as the window is made; an X
-    // server knows nothing of one before the window manager has framed the window.
+std::optional<QMargins> FrameInAdvance(QWidget* window) {
     if (X11Connection())
-        return {};
-    return FrameOf(window);
+        return X11RequestFrameExtents(window);
+    // A platform that draws the frames itself knows a frame as soon as the window is made.
+    if (window && window->windowHandle())
+        return FrameOf(window);
+    return std::nullopt;
+}
+
+QMargins FrameToCome(QWidget* window, const QWidget* like) {
+    if (const auto known = FrameInAdvance(window))
+        return *known;
+    return FrameOf(like);
 }

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 class QScreen;
 class QWidget;
 
@@ -73,6 +75,11 @@ QScreen* BoxMonitor(const QWidget* owner);
 // The frame around a shown window, in device pixels, as the window manager reports it; none where it
 // reports none.
 QMargins FrameOf(const QWidget* window);
+
+// The frame that window will get once it is mapped, in device pixels, where it is known before the
+// window is shown, its native window made: what the window manager answers on X11, what the platform
+// says where it draws the frames itself. Nothing where no one can tell.
+std::optional<QMargins> FrameInAdvance(QWidget* window);
 
 // The frame that window will get once it is mapped, in device pixels, asked of the window manager
 // before window is shown, its native window made; where it cannot tell, the frame of like, a window

@@ -121,8 +121,10 @@ void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed) {
 namespace {
 
 // How long a window manager that offers to tell a frame in advance may take to answer: long enough
-// for one on a loaded machine; it only matters when the answer never comes.
-constexpr int FrameAnswerMs = 4000;
+// for one on a loaded machine. Some list the request and never answer it (fluxbox): one that let
+// this pass once is not asked again.
+constexpr int FrameAnswerMs = 2000;
+xcb_window_t silentManager = XCB_WINDOW_NONE;
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -153,16 +155,20 @@ xcb_window_t RootOf(xcb_connection_t* connection) {
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-// A window manager runs and offers to tell a window's frame before the window is mapped: it names
-// itself on a window of its own that still exists, and lists the request among those it supports.
-bool OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
+// The window a running window manager names itself on, where it offers to tell a window's frame
+// before the window is mapped: that window still exists, and it lists the request among those it
+// supports. None otherwise.
+xcb_window_t OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
     const xcb_atom_t check = X11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const std::vector<std::uint32_t> named = Cardinals(connection, root, check, XCB_ATOM_WINDOW, 1);
-    if (named.size() != 1 || Cardinals(connection, named[0], check, XCB_ATOM_WINDOW, 1) != named)
-        return false;
+    if (named.size() != 1 || named[0] == silentManager ||
+        Cardinals(connection, named[0], check, XCB_ATOM_WINDOW, 1) != named)
+        return XCB_WINDOW_NONE;
     const std::vector<std::uint32_t> supported =
         Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
-    return std::find(supported.begin(), supported.end(), request) != supported.end();
+    if (std::find(supported.begin(), supported.end(), request) == supported.end())
+        return XCB_WINDOW_NONE;
+    return named[0];
 }
 
 // A connection of the program's own beside Qt's, on which the answer is waited for: Qt's connection
@@ -226,8 +232,10 @@ std::optional<QMargins> X11RequestFrameExtents(QWidget* window) {
     const xcb_window_t root = RootOf(own);
     const xcb_atom_t request = X11Atom(own, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = X11Atom(own, "_NET_FRAME_EXTENTS");
-    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
-        !OffersFrameInAdvance(own, root, request))
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const xcb_window_t manager = OffersFrameInAdvance(own, root, request);
+    if (manager == XCB_WINDOW_NONE)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
     if (id == XCB_WINDOW_NONE)
@@ -246,6 +254,8 @@ std::optional<QMargins> X11RequestFrameExtents(QWidget* window) {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(own);
     const bool answered = WaitForProperty(own, id, extents, QDeadlineTimer(FrameAnswerMs));
+    if (!answered)
+        silentManager = manager;
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(own, id, XCB_CW_EVENT_MASK, &none);
     const std::optional<QMargins> frame =
