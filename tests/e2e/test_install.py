@@ -96,9 +96,15 @@ class Installed(FormCase):
     def setUp(self):
         self.scratch = self.enterContext(tempfile.TemporaryDirectory(prefix="citygrid-install-"))
 
-    def assert_desktop_program(self, prefix):
-        for path in ["bin/citygrid", DESKTOP, ICON_32, ICON_SVG, METAINFO, MANUAL, COPYRIGHT, CHANGELOG]:
+    def assert_desktop_program(self, prefix, debian):
+        """What every install holds; the Debian changelog and the lintian override only the
+        package's (debian), never an install into a prefix such as ~/.local."""
+        for path in ["bin/citygrid", DESKTOP, ICON_32, ICON_SVG, METAINFO, MANUAL, COPYRIGHT]:
             self.assertTrue(os.path.isfile(os.path.join(prefix, path)), f"{path} is not installed")
+        for path in [CHANGELOG, LINTIAN_OVERRIDES]:
+            self.assertEqual(
+                os.path.isfile(os.path.join(prefix, path)), debian, f"{path} installed: {not debian}"
+            )
         self.assertTrue(os.access(os.path.join(prefix, "bin/citygrid"), os.X_OK))
         desktop = os.path.join(prefix, DESKTOP)
         self.assertEqual(run("desktop-file-validate", desktop).strip(), "")
@@ -157,6 +163,9 @@ class Installed(FormCase):
         joined = re.sub("\u2010\n\\s+", "", text)
         for name in MANUAL_NAMES:
             self.assertIn(name, joined)
+        # the program takes no command line, Qt's own options included
+        self.assertNotIn("taken by Qt", joined)
+        self.assertRegex(" ".join(joined.split()), r"-platform[^.]*are ignored")
         exit_status = text.split("\nEXIT STATUS\n", 1)[1]
         self.assertRegex(exit_status, r"(?m)^\s+0\n\s+The window was closed")
         self.assertRegex(exit_status, r"(?m)^\s+1\n\s+No display could be opened")
@@ -199,7 +208,7 @@ class Installed(FormCase):
     def test_cmake_install_into_a_prefix(self):
         prefix = os.path.join(self.scratch, "prefix")
         run("cmake", "--install", build_dir(), "--prefix", prefix)
-        self.assert_desktop_program(prefix)
+        self.assert_desktop_program(prefix, debian=False)
         self.assert_starts_and_closes(os.path.join(prefix, "bin/citygrid"))
 
     def test_debian_package(self):
@@ -234,12 +243,16 @@ class Installed(FormCase):
         # XWayland needs nothing beyond what X11 needs: Qt's xcb platform comes with libqt6gui6
         for extra in ["qt6-wayland", "xwayland", "weston"]:
             self.assertNotIn(extra, depends)
+        # the fonts for names in other scripts (README, "Install")
+        fields = run("dpkg-deb", "--field", packages[0], "Recommends", "Suggests")
+        fonts = dict(line.split(": ", 1) for line in fields.splitlines())
+        self.assertEqual((fonts["Recommends"], fonts["Suggests"]), ("fonts-noto-cjk", "fonts-noto-core"))
         fields = run("dpkg-deb", "--field", packages[0], "Version", "Section")
         info = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual(info["Section"], "x11")
         root = os.path.join(self.scratch, "root")
         run("dpkg-deb", "-x", packages[0], root)
-        self.assert_desktop_program(os.path.join(root, "usr"))
+        self.assert_desktop_program(os.path.join(root, "usr"), debian=True)
         self.assertEqual(self.changelog_version(os.path.join(root, "usr", CHANGELOG)), info["Version"])
         self.assert_hardened(os.path.join(root, "usr/bin/citygrid"))
         self.assert_lintian_clean(packages[0], os.path.join(root, "usr", LINTIAN_OVERRIDES))
@@ -249,6 +262,11 @@ class Installed(FormCase):
         """Stripped, position-independent, relocations read-only and bound at start, the stack
         protected, and compiled with checked buffer functions."""
         self.assertIn("stripped", run("file", "-b", binary).replace("not stripped", ""))
+        # as Debian strips: no .comment (the compilers' names) and no .note section
+        sections = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", run("readelf", "-SW", binary), re.M)
+        self.assertTrue(sections, "readelf lists no sections")
+        self.assertNotIn(".comment", sections)
+        self.assertNotIn(".note", sections)
         dynamic = run("readelf", "-dW", binary)
         self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW")
         self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags: NOW PIE")
