@@ -417,15 +417,9 @@ void TApplication::MainWindowDestroyed() {
 }
 
 void TApplication::Shutdown() {
-    FreeComponents();
+    DestroyComponents();
     delete qtApplication_;
     qtApplication_ = nullptr;
-}
-
-void TApplication::FreeComponents(int keep) {
-    // Each delete takes the component out of the list.
-    while (ComponentCount() > qMax(keep, 0))
-        delete Components(ComponentCount() - 1);
 }
 
 void TApplication::Terminate() {

@@ -49,9 +49,6 @@ public:
     // to do. A process that ends with exit() while Qt still runs frees nothing: Qt's own statics are
     // gone by the time the application object's destructor runs.
     void Shutdown();
-    // The first step of Shutdown alone, for code that lets the Qt application go on: the owned
-    // components made after the first keep, newest first.
-    void FreeComponents(int keep = 0);
     // Ends the event loop, nested loops of open boxes included. Closing the main form, SIGTERM, SIGINT
     // and SIGHUP all come here.
     void Terminate();

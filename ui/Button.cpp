@@ -6,12 +6,16 @@
 
 namespace {
 
-class TButtonWidget : public QPushButton {
+class TButtonWidget : public TControlWidget<TButton, QPushButton> {
 public:
     TButtonWidget() {
         // Enter is the focused button's own key, not a dialog's default button's.
         setAutoDefault(false);
         setDefault(false);
+        connect(this, &QPushButton::clicked, this, [this] {
+            if (TButton* button = Control())
+                button->Click();
+        });
     }
 
 protected:
@@ -27,9 +31,7 @@ protected:
 } // namespace
 
 TButton::TButton(TComponent* owner)
-    : TControl(owner, new TButtonWidget) {
-    QObject::connect(PushButton(), &QPushButton::clicked, PushButton(), [this] { Click(); });
-}
+    : TControl(owner, new TButtonWidget) {}
 
 TButton::~TButton() = default;
 

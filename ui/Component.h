@@ -41,8 +41,9 @@ protected:
     // while the leaving component is being destroyed: only its address may be used.
     virtual void Notification(TComponent* /*component*/) {}
 
-    // Frees the owned components now, newest first. Derived destructors call it while the derived
-    // object is still whole; ~TComponent calls it again, finding nothing left.
+    // Frees the owned components now, newest first. ~TComponent calls it; so do a control that others
+    // lie on, at the start of its tear-down (TControl says the order), and the application at its
+    // shutdown, before the Qt application goes. A second call finds nothing left.
     void DestroyComponents();
     // Forgets the owned components without freeing them, for a process that ends while what they
     // hold can no longer be freed safely.

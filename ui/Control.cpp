@@ -6,27 +6,19 @@
 #include "ui/Types.h"
 
 #include <QAccessible>
-#include <QVariant>
 
 #include <algorithm>
 
-namespace {
-// The widget's dynamic property that names its control; it goes with the widget.
-constexpr char ControlProperty[] = "TControl";
-} // namespace
-
-TControl::TControl(TComponent* owner, QWidget* widget)
+TControl::TControl(TComponent* owner, QWidget* widget, TControlLink* link)
     : TComponent(owner)
-    , widget_(widget) {
-    Q_ASSERT(widget && !widget->parentWidget());
-    widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+    , widget_(widget)
+    , link_(link) {
+    Q_ASSERT(widget && link && !widget->parentWidget());
+    link_->Attach({}, this);
 }
 
 TControl::~TControl() {
-    // What Qt asks about the widget from here on (it hides and goes) finds no control.
-    if (widget_)
-        widget_->setProperty(ControlProperty, QVariant());
-    DestroyComponents();
+    DetachWidget();
     // What derived classes do on a change of parent is over by now. The widget leaves its parent
     // widget as it is deleted: taken off it first, it would become a window and be laid out once more,
     // in the application's font, on its way out.
@@ -38,10 +30,14 @@ TControl::~TControl() {
     delete widget_.data();
 }
 
+void TControl::DetachWidget() {
+    if (widget_)
+        link_->Detach({});
+}
+
 TControl* TControl::OfWidget(const QObject* widget) {
-    if (!widget)
-        return nullptr;
-    return static_cast<TControl*>(widget->property(ControlProperty).value<void*>());
+    const auto* link = dynamic_cast<const TControlLink*>(widget);
+    return link ? link->Control() : nullptr;
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -163,6 +159,8 @@ void TControl::SetProperty(const QString& name, const QJsonValue& value) {
 }
 
 TWinControl::~TWinControl() {
+    // Freeing and letting go of the children moves widgets that this one's may watch.
+    DetachWidget();
     DestroyComponents();
     // Child controls owned elsewhere (by the application, say) are not freed here: they only lose
     // their parent.

@@ -10,12 +10,49 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <type_traits>
 #include <vector>
 
+class TControl;
 class TWinControl;
 
-// A control shows itself through one Qt widget, which it owns. Left and Top are in the parent's client
-// coordinates. Writes that find their value in place do nothing: no move, no resize, no repaint.
+// The one way from a widget to the control it shows. Every control's widget is a TControlWidget,
+// which carries this link; the control attaches it as it is made and detaches it as its destruction
+// begins, before any widget of it moves or goes, so that whatever Qt sends a widget on its way out
+// (hide, focus, child and paint events) finds no control and reaches nothing half destroyed.
+class TControlLink {
+public:
+    TControl* Control() const { return control_; }
+    void Attach(Badge<TControl>, TControl* control) { control_ = control; }
+    void Detach(Badge<TControl>) { control_ = nullptr; }
+
+protected:
+    TControlLink() = default;
+    ~TControlLink() = default;
+
+private:
+    TControl* control_ = nullptr;
+};
+
+// A control's widget: the Qt widget class Base, reaching its control, of class C, through Control(),
+// which is null once the control is going. Its events check for null and then do what Base does.
+template <class C, class Base> class TControlWidget : public Base, public TControlLink {
+public:
+    using Base::Base;
+
+    C* Control() const { return static_cast<C*>(TControlLink::Control()); }
+};
+
+// A control shows itself through one Qt widget, a TControlWidget, which it owns. Left and Top are in
+// the parent's client coordinates. Writes that find their value in place do nothing: no move, no
+// resize, no repaint.
+//
+// Tear-down runs in one order, whoever frees the control: first its widget is detached from it (the
+// link above); a TWinControl then frees what it owns, newest first, while those controls still lie
+// on it, so that each leaves its list of children and its widget goes before the parent's, and the
+// controls that others own lose it as their parent; the control leaves its own parent and deletes
+// its widget; last, TComponent frees whatever else it owns and leaves its owner. A class derived
+// from TControl adds no tear-down of its own.
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -24,8 +61,8 @@ public:
 
     // The widget, or null once Qt has deleted it (with a parent widget that went first).
     QWidget* Widget() const { return widget_; }
-    // The control a widget shows, or null: for code that meets the widget first (accessibility).
-    // A control on its way out is no longer found.
+    // The control a widget shows, or null, through the widget's link: for code that meets the widget
+    // first (accessibility). A control on its way out is no longer found.
     static TControl* OfWidget(const QObject* widget);
 
     TWinControl* Parent() const { return parent_; }
@@ -67,8 +104,10 @@ public:
     virtual void TabEntered() {}
 
 protected:
-    // The control takes ownership of widget, which must have no parent yet.
-    TControl(TComponent* owner, QWidget* widget);
+    // The control takes ownership of widget, which must have no parent yet, and attaches its link.
+    template <class Widget>
+    requires std::is_base_of_v<TControlLink, Widget> TControl(TComponent* owner, Widget* widget)
+        : TControl(owner, widget, widget) {}
 
     // Left, Top, Width and Height: the rows of TControl's table that a window (TForm) shares.
     static const TPropertyRow<TControl> BoundsProperties[4];
@@ -78,11 +117,17 @@ protected:
     // Called when the bounds really changed, after the widget moved or resized.
     virtual void BoundsChanged() {}
 
+    // The first step of tear-down: from here on the widget reaches no control.
+    void DetachWidget();
+
 private:
+    TControl(TComponent* owner, QWidget* widget, TControlLink* link);
     // Shows the widget while the control is Visible and in view, hides it otherwise.
     void ShowOrHideWidget();
 
     QPointer<QWidget> widget_;
+    // The widget's link; valid while widget_ is, being part of the same object.
+    TControlLink* link_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
     bool inView_ = true;

@@ -12,15 +12,12 @@ namespace {
 // Frame and inner margin together, above and below the text.
 constexpr int EdgeAndMargin = 8;
 
-class TEditWidget : public QLineEdit {
-public:
-    explicit TEditWidget(const TEdit& edit)
-        : edit_(edit) {}
-
+class TEditWidget : public TControlWidget<TEdit, QLineEdit> {
 protected:
     void focusInEvent(QFocusEvent* event) override {
         const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        if (byTab && !edit_.AutoSelect()) {
+        const TEdit* edit = Control();
+        if (byTab && edit && !edit->AutoSelect()) {
             // QLineEdit selects on Tab by itself; without AutoSelect the caret stays where it was.
             QFocusEvent plain(event->type(), Qt::OtherFocusReason);
             QLineEdit::focusInEvent(&plain);
@@ -28,19 +25,15 @@ protected:
         }
         QLineEdit::focusInEvent(event);
         // Unlike QLineEdit, which keeps a selection it finds, the whole text is selected.
-        if (byTab)
+        if (byTab && edit)
             selectAll();
     }
-
-private:
-    const TEdit& edit_;
 };
 
 } // namespace
 
-// The widget keeps a reference to the edit box being made; it reads it only when events come.
 TEdit::TEdit(TComponent* owner)
-    : TControl(owner, new TEditWidget(*this)) {
+    : TControl(owner, new TEditWidget) {
     auto* line = LineEdit();
     line->setFrame(true);
     // QLineEdit's own default limit is 32767 characters.

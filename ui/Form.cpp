@@ -31,7 +31,7 @@ protected:
 
 // The form's top-level window. It holds the scroll area whose content is the client surface, and it
 // watches the surface's children so that the scrollable extent follows their bounds.
-class TForm::TWindow : public QWidget {
+class TForm::TWindow : public TControlWidget<TForm, QWidget> {
 public:
     TWindow()
         : scrollArea_(new TFormScrollArea(this))
@@ -46,15 +46,14 @@ public:
         surface_->installEventFilter(this);
     }
 
-    void Attach(TForm* form) { form_ = form; }
-    void Detach() { form_ = nullptr; }
     QScrollArea* ScrollArea() const { return scrollArea_; }
     QWidget* Surface() const { return surface_; }
 
 protected:
     bool event(QEvent* event) override {
         const bool handled = QWidget::event(event);
-        if (!form_)
+        TForm* form = Control();
+        if (!form)
             return handled;
         switch (event->type()) {
         case QEvent::Show:
@@ -63,13 +62,13 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            form_->FrameMayBeKnown();
+            form->FrameMayBeKnown();
             break;
         case QEvent::WindowActivate:
-            form_->FrameMayBeKnown();
+            form->FrameMayBeKnown();
             if (!activated_) {
                 activated_ = true;
-                form_->FirstActivation();
+                form->FirstActivation();
             }
             break;
         default:
@@ -84,22 +83,24 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
-        if (form_ && form_->mainFormEnd_) {
+        TForm* form = Control();
+        if (form && form->mainFormEnd_) {
             // The window stays as it is until shutdown frees it.
             event->ignore();
-            form_->mainFormEnd_();
+            form->mainFormEnd_();
             return;
         }
         QWidget::closeEvent(event);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!form_)
+        TForm* form = Control();
+        if (!form)
             return false;
         if (watched == windowHandle()) {
             // The window manager has framed the window by the time it is exposed.
             if (event->type() == QEvent::Expose)
-                form_->FrameMayBeKnown();
+                form->FrameMayBeKnown();
             return false;
         }
         switch (event->type()) {
@@ -107,19 +108,19 @@ protected:
             if (watched == surface_) {
                 if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
                     child->installEventFilter(this);
-                form_->UpdateExtents();
+                form->UpdateExtents();
             }
             break;
         case QEvent::ChildRemoved:
             if (watched == surface_)
-                form_->UpdateExtents();
+                form->UpdateExtents();
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
             if (watched != surface_)
-                form_->UpdateExtents();
+                form->UpdateExtents();
             break;
         default:
             break;
@@ -128,7 +129,6 @@ protected:
     }
 
 private:
-    TForm* form_ = nullptr;
     QScrollArea* scrollArea_;
     QWidget* surface_;
     bool activated_ = false;
@@ -136,7 +136,6 @@ private:
 
 TForm::TForm(TComponent* owner)
     : TWinControl(owner, new TWindow) {
-    Window()->Attach(this);
     // Made hidden; Show shows it.
     TControl::SetVisible(false);
     outerSize_ = Widget()->size();
@@ -144,12 +143,7 @@ TForm::TForm(TComponent* owner)
     Widget()->setFont(font_.ToQFont());
 }
 
-TForm::~TForm() {
-    // Freeing the controls moves and removes widgets; the window must not call back into a form that
-    // is half gone.
-    Window()->Detach();
-    DestroyComponents();
-}
+TForm::~TForm() = default;
 
 TForm::TWindow* TForm::Window() const {
     return static_cast<TWindow*>(Widget());

@@ -59,23 +59,20 @@ int Advance(const QString& text, const QFont& font) {
 
 } // namespace
 
-class TStaticText::TLabelWidget : public QWidget {
+class TStaticText::TLabelWidget : public TControlWidget<TStaticText, QWidget> {
 public:
-    explicit TLabelWidget(TStaticText* label)
-        : label_(label) {
+    TLabelWidget() {
         // Opaque: it fills every pixel, so what lies below it need not be drawn.
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
     }
 
-    // The label is going; events that the widget still gets on its way out reach nobody.
-    void Detach() { label_ = nullptr; }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), ToQColor(clBtnFace));
-        if (!label_ || label_->caption_.isEmpty())
+        const TStaticText* label = Control();
+        if (!label || label->caption_.isEmpty())
             return;
         painter.setPen(ToQColor(clWindowText));
         painter.setFont(font());
@@ -83,8 +80,9 @@ protected:
         // right to left; the alignment stays as asked.
         painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         // No Qt::TextShowMnemonic: an "&" in a name is drawn as it is.
-        painter.drawText(rect(), static_cast<int>(Qt::AlignTop | HorizontalFlag() | Qt::TextWordWrap),
-                         ShownPart(label_->caption_, QFontMetrics(font()), size()));
+        painter.drawText(
+            rect(), static_cast<int>(Qt::AlignTop | HorizontalFlag(label->alignment_) | Qt::TextWordWrap),
+            ShownPart(label->caption_, QFontMetrics(font()), size()));
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -98,9 +96,10 @@ protected:
         if (event->button() != Qt::LeftButton || !pressed_)
             return;
         pressed_ = false;
-        if (!label_ || !rect().contains(event->position().toPoint()))
+        TStaticText* label = Control();
+        if (!label || !rect().contains(event->position().toPoint()))
             return;
-        label_->Click();
+        label->Click();
     }
 
     // The label has no use for the wheel: what lies beneath it at that point gets it, as if the label
@@ -125,8 +124,9 @@ protected:
 
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::FontChange && label_ && !label_->reparenting_)
-            label_->FitIfFontChanged();
+        TStaticText* label = Control();
+        if (event->type() == QEvent::FontChange && label && !label->reparenting_)
+            label->FitIfFontChanged();
     }
 
 private:
@@ -148,8 +148,8 @@ private:
         return nullptr;
     }
 
-    Qt::AlignmentFlag HorizontalFlag() const {
-        switch (label_->alignment_) {
+    static Qt::AlignmentFlag HorizontalFlag(TAlignment alignment) {
+        switch (alignment) {
         case taRightJustify:
             return Qt::AlignRight;
         case taCenter:
@@ -160,19 +160,15 @@ private:
         return Qt::AlignLeft;
     }
 
-    TStaticText* label_;
     bool pressed_ = false;
 };
 
 TStaticText::TStaticText(TComponent* owner)
-    : TControl(owner, new TLabelWidget(this)) {
+    : TControl(owner, new TLabelWidget) {
     Fit();
 }
 
-TStaticText::~TStaticText() {
-    if (auto* widget = static_cast<TLabelWidget*>(Widget()))
-        widget->Detach();
-}
+TStaticText::~TStaticText() = default;
 
 void TStaticText::Click() {
     // A copy: the handler may assign a new one while it runs.

@@ -45,14 +45,10 @@ TStringGrid::Private::View* TStringGrid::Private::view() const {
 TStringGrid::TStringGrid(TComponent* owner)
     : TControl(owner, new Private::View)
     , d(std::make_unique<Private>(this)) {
-    d->view()->grid = d.get();
     d->LayoutChanged();
 }
 
-TStringGrid::~TStringGrid() {
-    if (Private::View* v = d->view())
-        v->grid = nullptr;
-}
+TStringGrid::~TStringGrid() = default;
 
 void TStringGrid::BoundsChanged() {
     // A hidden widget gets its resize event only when shown; the layout must hold before that.

@@ -30,16 +30,19 @@ TStringGrid::Private::View::View() {
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        Private* grid = Grid();
         if (grid && !grid->syncingBars)
             grid->MoveTopLeft(grid->leftCol, value);
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        Private* grid = Grid();
         if (grid && !grid->syncingBars)
             grid->MoveTopLeft(value, grid->topRow);
     });
 }
 
 bool TStringGrid::Private::View::event(QEvent* event) {
+    Private* grid = Grid();
     // The bars must be chosen before the scroll area lays them out for the new size.
     if (event->type() == QEvent::Resize && grid)
         grid->ApplyScrollBars();
@@ -47,17 +50,20 @@ bool TStringGrid::Private::View::event(QEvent* event) {
 }
 
 void TStringGrid::Private::View::resizeEvent(QResizeEvent*) {
+    Private* grid = Grid();
     if (grid)
         grid->SizeChanged();
 }
 
 void TStringGrid::Private::View::paintEvent(QPaintEvent* event) {
+    Private* grid = Grid();
     const PaintScope scope;
     if (grid)
         grid->Paint(viewport(), event->region());
 }
 
 void TStringGrid::Private::View::keyPressEvent(QKeyEvent* event) {
+    Private* grid = Grid();
     if (grid)
         grid->KeyPress(event);
     else
@@ -65,31 +71,37 @@ void TStringGrid::Private::View::keyPressEvent(QKeyEvent* event) {
 }
 
 void TStringGrid::Private::View::mousePressEvent(QMouseEvent* event) {
+    Private* grid = Grid();
     if (grid)
         grid->MousePress(event);
 }
 
 void TStringGrid::Private::View::mouseMoveEvent(QMouseEvent* event) {
+    Private* grid = Grid();
     if (grid)
         grid->MouseMove(event);
 }
 
 void TStringGrid::Private::View::mouseReleaseEvent(QMouseEvent* event) {
+    Private* grid = Grid();
     if (grid && event->button() == Qt::LeftButton)
         grid->StopSelecting();
 }
 
 void TStringGrid::Private::View::wheelEvent(QWheelEvent* event) {
+    Private* grid = Grid();
     if (grid)
         grid->Wheel(event);
 }
 
 void TStringGrid::Private::View::focusInEvent(QFocusEvent*) {
+    Private* grid = Grid();
     if (grid)
         grid->InvalidateCell(grid->current.x(), grid->current.y());
 }
 
 void TStringGrid::Private::View::focusOutEvent(QFocusEvent*) {
+    Private* grid = Grid();
     if (grid) {
         grid->StopSelecting();
         grid->InvalidateCell(grid->current.x(), grid->current.y());

@@ -218,12 +218,16 @@ public:
 
 // The grid's widget: the sunken client edge, the scroll bars and the client area (the viewport). It
 // holds nothing of its own; each event goes to the grid's private side.
-class TStringGrid::Private::View final : public QAbstractScrollArea {
+class TStringGrid::Private::View final : public TControlWidget<TStringGrid, QAbstractScrollArea> {
 public:
     View();
 
-    // Null once the grid is gone, while Qt may still send the widget events.
-    Private* grid = nullptr;
+    // The grid's private side, through the widget's link to its control: null once the grid is
+    // going, while Qt may still send the widget events.
+    Private* Grid() const {
+        TStringGrid* grid = Control();
+        return grid ? grid->d.get() : nullptr;
+    }
 
 protected:
     bool event(QEvent* event) override;

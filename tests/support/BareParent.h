@@ -8,6 +8,6 @@
 class TBareParent : public TWinControl {
 public:
     explicit TBareParent(TComponent* owner)
-        : TWinControl(owner, new QWidget) {}
+        : TWinControl(owner, new TControlWidget<TWinControl, QWidget>) {}
     const char* ClassName() const noexcept override { return "TBareParent"; }
 };

@@ -16,7 +16,9 @@ void MainFormTest::SetUp() {
 }
 
 void MainFormTest::TearDown() {
-    Application->FreeComponents(before);
+    // Newest first, as the program's shutdown frees them; what the application owned before stays.
+    while (Application->ComponentCount() > before)
+        delete Application->Components(Application->ComponentCount() - 1);
     form = nullptr;
     Form1 = nullptr;
 }
