@@ -4,10 +4,11 @@ installed program started there on the test's X server, whose socket is bound in
 A name in Chinese and Japanese script must be drawn in glyphs there, not in the boxes that stand in
 for characters no installed font has: in the edit box, in the grid's cell and on the city label.
 
-It needs root (debootstrap, chroot and mounts) and the Debian archive. What it downloads is kept
-between runs in a cache outside the build tree ($CITYGRID_DEBIAN_CACHE, else
-$XDG_CACHE_HOME/citygrid/debian, else ~/.cache/citygrid/debian): the bare system as a tarball, the
-packages apt fetched and apt's lists. A bare system older than a month is made again."""
+It needs root with the right to mount (debootstrap, chroot and mounts; without, it is skipped) and
+the Debian archive. What it downloads is kept between runs in a cache outside the build tree
+($CITYGRID_DEBIAN_CACHE, else $XDG_CACHE_HOME/citygrid/debian, else ~/.cache/citygrid/debian): the
+bare system as a tarball, the packages apt fetched and apt's lists. A bare system older than a month
+is made again."""
 
 import contextlib
 import fcntl
@@ -109,12 +110,26 @@ def locked(path):
         yield
 
 
+def may_mount():
+    """Whether this process may mount: root in a container without the right to mount may not."""
+    point = tempfile.mkdtemp(prefix="citygrid-mount-")
+    try:
+        done = subprocess.run(["mount", "-t", "tmpfs", "none", point], capture_output=True, timeout=60)
+        if done.returncode != 0:
+            return False
+        subprocess.run(["umount", point], check=False, timeout=60)
+        return True
+    finally:
+        os.rmdir(point)
+
+
 class CleanDebian(FormCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
+        if os.geteuid() != 0 or not may_mount():
             raise unittest.SkipTest(
-                "a clean Debian system is made with debootstrap and chroot, which need root"
+                "a clean Debian system is made with debootstrap, chroot and mounts, which need root "
+                "with the right to mount"
             )
         super().setUpClass()
 
