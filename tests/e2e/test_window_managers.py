@@ -16,8 +16,7 @@ class Manager:
     """A row of the table: the window manager, the monitors of its screen, and its own policies.
     tiled: it sizes the window to fill its monitor instead of placing it; alt_f4: Alt+F4 closes
     the focused window; minimises_window: it minimises the window, and the box with it, when asked
-    to; box_minimised: what asking it to minimise the box does, one of the three below; placed:
-    whether the window's place is checked."""
+    to; box_minimised: what asking it to minimise the box does, one of the three below."""
 
     def __init__(
         self,
@@ -27,9 +26,8 @@ class Manager:
         alt_f4=True,
         minimises_window=True,
         box_minimised="group",
-        placed=True,
     ):
-        self.name, self.monitors, self.placed = name, monitors, placed
+        self.name, self.monitors = name, monitors
         self.tiled, self.alt_f4 = tiled, alt_f4
         self.minimises_window, self.box_minimised = minimises_window, box_minimised
 
@@ -58,8 +56,14 @@ def open_error_box(form):
     return form.wait_box(TITLE)
 
 
-class WindowPlaced:
-    """The window's place under a row's manager."""
+class UnderAWindowManager:
+    """The cases for one row of the table."""
+
+    manager = None
+
+    def monitor_of_window(self, form):
+        x, y, w, h = form.program.outer_geometry()
+        return self.session.monitor_at(x + w // 2, y + h // 2)
 
     def test_the_window_stands_where_the_manager_puts_it(self):
         form = self.start()
@@ -83,16 +87,6 @@ class WindowPlaced:
                 lambda: program.outer_geometry() == DESIGNED,
                 lambda: f"the window, at {program.outer_geometry()}, to stand at {DESIGNED}",
             )
-
-
-class UnderAWindowManager:
-    """The cases for one row of the table."""
-
-    manager = None
-
-    def monitor_of_window(self, form):
-        x, y, w, h = form.program.outer_geometry()
-        return self.session.monitor_at(x + w // 2, y + h // 2)
 
     def test_the_window_is_painted_whole(self):
         form = self.start()
@@ -226,9 +220,12 @@ TABLE = [
     Manager("xfwm4", box_minimised=REFUSED),
     Manager("xfwm4", TWO_MONITORS, box_minimised=REFUSED),
     Manager("xfwm4-compositor", box_minimised=REFUSED),
-    Manager("fluxbox", box_minimised=ALONE, placed=False),
+    Manager("fluxbox", box_minimised=ALONE),
     Manager("icewm", box_minimised=REFUSED),
     Manager("metacity", box_minimised=ALONE),
+    # a tiling manager without minimising, and without a binding of Alt+F4
+    Manager("i3", tiled=True, alt_f4=False, minimises_window=False, box_minimised=REFUSED),
+    Manager("i3", TWO_MONITORS, tiled=True, alt_f4=False, minimises_window=False, box_minimised=REFUSED),
 ]
 
 # A class of cases for each row, as FormCase starts one X server for each class; CTest runs each
@@ -244,9 +241,8 @@ for _row in TABLE:
             max(m.x + m.width for m in _row.monitors),
             max(m.y + m.height for m in _row.monitors),
         )
-    _bases = ((WindowPlaced,) if _row.placed else ()) + (UnderAWindowManager, FormCase)
-    globals()[_name] = type(_name, _bases, _attrs)
-del _row, _name, _attrs, _bases
+    globals()[_name] = type(_name, (UnderAWindowManager, FormCase), _attrs)
+del _row, _name, _attrs
 
 
 if __name__ == "__main__":
