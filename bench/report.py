@@ -224,6 +224,7 @@ def grid_against_peer(bench, counts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--startup")
+    parser.add_argument("--boxes", help="bench/boxes.py's JSON: click to painted box")
     parser.add_argument(
         "--callgrind", nargs="*", default=[], help="callgrind dumps of the additions' first and last 10,000"
     )
@@ -250,10 +251,12 @@ def main():
         )
         lines.append(
             measure(
-                "… against the floor showing one line of text",
+                "… against the floor showing one line of text (median of the pairwise ratios of each round)",
                 "",
                 f"{s['floor_text_ms']:.1f} ms",
-                f"{s['ratio_floor_text']:.3f}x",
+                f"{s['pairwise_ratio_floor_text']:.3f}x",
+                "<= 1.05x",
+                s["pairwise_ratio_floor_text"] <= 1.05,
             )
         )
         lines.append(
@@ -278,10 +281,13 @@ def main():
             lines.insert(
                 4,
                 measure(
-                    "… against the plain Qt form (QLineEdits, QPushButton, QTableWidget)",
+                    "… against the plain Qt form (QLineEdits, QPushButton, QTableWidget), median of the "
+                    "pairwise ratios",
                     "",
                     f"{s['plain_form_ms']:.1f} ms",
-                    f"{s['ratio_plain_form']:.3f}x",
+                    f"{s['pairwise_ratio_plain_form']:.3f}x",
+                    "<= 0.95x",
+                    s["pairwise_ratio_plain_form"] <= 0.95,
                 ),
             )
             lines.append(
@@ -292,6 +298,39 @@ def main():
                     f"{s['peak_diff_plain_form_kib'] / MIB:+.2f} MiB",
                 )
             )
+
+    if args.boxes:
+        with open(args.boxes) as f:
+            b = json.load(f)
+        c, p = b["citygrid"], b["plain_form"]
+        lines.append(
+            measure(
+                "Click on a city label to the painted box (XDamage), the session's first box, "
+                f"median of {b['runs']}",
+                f"{c['first_ms']:.1f} ms",
+                f"{p['first_ms']:.1f} ms",
+                f"{b['first_over_peer_first']:.2f}x",
+                "<= 0.8x",
+                b["first_over_peer_first"] <= 0.8,
+            )
+        )
+        lines.append(
+            measure(
+                "… a later box, and the first against it (median of the pairwise ratios)",
+                f"{c['later_ms']:.1f} ms",
+                f"{p['later_ms']:.1f} ms",
+                f"{b['first_over_later']:.2f}x",
+                "<= 1.3x",
+                b["first_over_later"] <= 1.3,
+            )
+        )
+        lines.append(
+            measure(
+                "Wake-ups while idle after start-up (context switches per second)",
+                f"{c['wakeups_per_s']:.1f}",
+                f"{p['wakeups_per_s']:.1f}",
+            )
+        )
 
     click = bench.find("ClickToPaintedLabel", "median")
     if click:

@@ -9,7 +9,10 @@ filled with its background. A second reference, the floor with one line of text 
 plain Qt peer of the whole window (the same controls at the same places, a QTableWidget for the
 grid), timed to a frame that shows its table as citygrid's shows the grid. Runs alternate between
 the programs, so drifts of the machine hit all alike; the median of each is reported with the
-ratios.
+ratios, and the median of the pairwise ratios: citygrid's time of each round over the other
+program's time in the same round, which a machine whose load changes between rounds shifts least.
+--also LABEL=PATH adds another build of citygrid to the rounds (an older one, say), timed as
+citygrid is.
 
 The programs run on a private session bus, as on a desktop: without one, every Qt start runs
 `dbus-launch --autolaunch` to look for one, which adds several milliseconds to every figure. The bus
@@ -377,7 +380,16 @@ def main():
         default=os.path.join(here, "..", "build", "bench"),
         help="build directory holding app/citygrid and bench/bare_window",
     )
-    parser.add_argument("--runs", type=int, default=15, help="timed runs of each program (>= 10)")
+    parser.add_argument(
+        "--runs", type=int, default=21, help="timed rounds, each runs every program once (>= 10)"
+    )
+    parser.add_argument(
+        "--also",
+        action="append",
+        default=[],
+        metavar="LABEL=PATH",
+        help="another citygrid executable to time in the same rounds",
+    )
     parser.add_argument(
         "--settle",
         type=float,
@@ -411,6 +423,11 @@ def main():
         # The table lies where the grid does, with cells of the same size.
         Program("plain_form", [os.path.join(build, "bench", "plain_form")], "PlainForm", shows_grid),
     ]
+    for extra in args.also:
+        label, _, path = extra.partition("=")
+        if not label or not path:
+            parser.error("--also takes LABEL=PATH")
+        programs.append(Program(label, [os.path.abspath(path)], "Form1", shows_grid))
     for program in programs:
         if not os.access(program.command[0], os.X_OK):
             sys.exit(f"startup.py: {program.command[0]} is not built")
@@ -456,8 +473,13 @@ def main():
         result[f"{program.label}_peak_kib"] = statistics.median(program.peaks_kib)
         result[f"{program.label}_times_ms"] = program.times_ms
     result["citygrid_exit_codes"] = sorted(set(programs[0].exit_codes))
-    for reference in ("floor", "floor_text", "plain_form"):
+    result["others"] = [program.label for program in programs[4:]]
+    for program in programs[1:]:
+        reference = program.label
         result[f"ratio_{reference}"] = result["citygrid_ms"] / result[f"{reference}_ms"]
+        result[f"pairwise_ratio_{reference}"] = statistics.median(
+            mine / theirs for mine, theirs in zip(programs[0].times_ms, program.times_ms)
+        )
         result[f"peak_diff_{reference}_kib"] = result["citygrid_peak_kib"] - result[f"{reference}_peak_kib"]
     if result["citygrid_exit_codes"] != [0]:
         print(
@@ -473,8 +495,10 @@ def main():
         f"| {r['ratio_floor']:.3f}x | <= 1.15x | {met(r['ratio_floor'] <= 1.15)} |"
     )
     print(
-        f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms) "
-        f"| | | {r['ratio_floor_text']:.3f}x | | |"
+        f"| … against the floor with one line of text ({r['floor_text_ms']:.1f} ms), "
+        f"median of the {args.runs} pairwise ratios "
+        f"| | | {r['pairwise_ratio_floor_text']:.3f}x | <= 1.05x "
+        f"| {met(r['pairwise_ratio_floor_text'] <= 1.05)} |"
     )
     print(
         f"| Peak resident memory at start-up (VmHWM, median) "
@@ -488,9 +512,16 @@ def main():
         f"| {r['peak_diff_floor_text_kib'] / 1024:+.2f} MiB | | |"
     )
     print(
-        f"| … against the plain Qt form ({r['plain_form_ms']:.1f} ms) "
-        f"| | | {r['ratio_plain_form']:.3f}x | | |"
+        f"| … against the plain Qt form ({r['plain_form_ms']:.1f} ms), "
+        f"median of the {args.runs} pairwise ratios "
+        f"| | | {r['pairwise_ratio_plain_form']:.3f}x | <= 0.95x "
+        f"| {met(r['pairwise_ratio_plain_form'] <= 0.95)} |"
     )
+    for label in r["others"]:
+        print(
+            f"| … against the citygrid build {label} ({r[f'{label}_ms']:.1f} ms), "
+            f"median of the pairwise ratios | | | {r[f'pairwise_ratio_{label}']:.3f}x | | |"
+        )
     print(
         f"| … peak memory against the plain Qt form ({r['plain_form_peak_kib'] / 1024:.2f} MiB) | | "
         f"| {r['peak_diff_plain_form_kib'] / 1024:+.2f} MiB | | |"

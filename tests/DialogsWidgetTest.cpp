@@ -166,6 +166,32 @@ void ExpectCentredWithin(const QRect& box) {
     EXPECT_LE(std::abs(box.center().y() - available.center().y()), 1);
 }
 
+// What the first box would do once is done beforehand: with nothing shown and no window made on the
+// way, nothing left behind, and the box shown afterwards the same box.
+TEST(MessageBoxPreparation, ShowsNothingMakesNoWindowAndChangesNoBox) {
+    const QString text = QStringLiteral("City : Paris");
+    const auto before = Show(text);
+    ASSERT_TRUE(before);
+    const qsizetype windows = QGuiApplication::allWindows().size();
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const auto steps = MessageBoxPreparation(Application->Title());
+    ASSERT_FALSE(steps.empty());
+    for (const auto& step : steps) {
+        step();
+        EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(top->isVisible()) << top->metaObject()->className();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    const auto after = Show(text);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->box.text, before->box.text);
+    EXPECT_EQ(after->box.geometry, before->box.geometry);
+    EXPECT_EQ(after->font, before->font);
+    EXPECT_EQ(after->labelSize, before->labelSize);
+}
+
 TEST(ShowMessage, IsCentredOnTheScreen) {
     const auto seen = Show(QStringLiteral("City : Paris"));
     ASSERT_TRUE(seen);

@@ -10,6 +10,7 @@
 #include "ui/SessionBus.h"
 #include "ui/X11Properties.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -245,6 +248,60 @@ QImage ReadIcon(const char* resource) {
     return reader.read();
 }
 
+// Runs steps one at a time once a window has shown its first frame, each when the event loop has
+// nothing else to do and is about to wait: whatever comes meanwhile, input included, is handled
+// before the next step. Once the last step has run nothing of it is left to wake the program.
+class TIdleSteps : public QObject {
+public:
+    TIdleSteps(QWindow* window, std::vector<std::function<void()>> steps)
+        : QObject(window)
+        , steps_(std::move(steps)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // Qt paints the frame as it handles this event, and sends it to the display before the
+            // loop waits.
+            waiting_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                               this, [this] { AboutToWait(); });
+        }
+        return false;
+    }
+
+private:
+    void AboutToWait() {
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scheduled_ = false;
+            RunNext();
+        });
+    }
+
+    void RunNext() {
+        if (next_ < steps_.size()) {
+            try {
+                steps_[next_++]();
+            } catch (const std::exception&) {
+                // Only a head start is lost: what failed here is done, and reported, when it is needed.
+            }
+        }
+        if (next_ == steps_.size()) {
+            disconnect(waiting_);
+            deleteLater();
+        }
+    }
+
+    std::vector<std::function<void()>> steps_;
+    std::size_t next_ = 0;
+    bool scheduled_ = false;
+    QMetaObject::Connection waiting_;
+};
+
 } // namespace
 
 TApplication* Application = &theApplication;
@@ -398,6 +455,10 @@ int TApplication::Run() {
         // to the screen.
         SetX11IconName(mainForm_->Widget(), title_);
         WatchX11WindowDestroyed(mainForm_->Widget(), [this] { MainWindowDestroyed(); });
+        // The first box would otherwise do this while its user waits for it; the window's first frame
+        // and the program's first answer to input never do.
+        if (QWindow* window = mainForm_->Widget()->windowHandle())
+            new TIdleSteps(window, MessageBoxPreparation(title_));
         if (!terminated_) {
             loopRunning = 1;
             QApplication::exec();

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWindow>
@@ -145,18 +147,17 @@ public:
     // A box belongs to the window it blocks: transient for it, the window manager keeps it above
     // that window and treats it as its dialog, offering neither minimise nor maximise.
     MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, TBoxLines lines)
-        : QMessageBox(icon, caption, QString(), QMessageBox::Ok, OwnerWindow())
-        , text_(text)
-        , lines_(lines)
-        , monitor_(BoxMonitor(parentWidget())) {
-        setTextFormat(Qt::PlainText);
-        setDefaultButton(QMessageBox::Ok);
-        setEscapeButton(QMessageBox::Ok);
-        label_ = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
-        if (label_)
-            label_->setAccessibleName(text_);
-        CentreButton();
+        : MessageBox(caption, text, icon, lines, OwnerWindow()) {}
+
+    // A box that is never shown, of no window: laid out and painted into an image as the box shown
+    // would be, so that what that takes once is done.
+    static void Rehearse(const QString& caption, const QString& text, QMessageBox::Icon icon) {
+        MessageBox box(caption, text, icon, TBoxLines::HalfScreen, nullptr);
+        box.ensurePolished();
+        box.Fit();
+        // The format of the window's pixels, for the glyphs and the style's pictures that they keep.
+        QImage image(box.size(), QImage::Format_RGB32);
+        box.render(&image);
     }
 
     // Sized and placed before the box has a window of its own, so that the window is made where the
@@ -252,6 +253,22 @@ protected:
     }
 
 private:
+    MessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon, TBoxLines lines,
+               QWidget* owner)
+        : QMessageBox(icon, caption, QString(), QMessageBox::Ok, owner)
+        , text_(text)
+        , lines_(lines)
+        , monitor_(BoxMonitor(parentWidget())) {
+        setTextFormat(Qt::PlainText);
+        setDefaultButton(QMessageBox::Ok);
+        setEscapeButton(QMessageBox::Ok);
+        label_ = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        // The label shows the text broken into lines, perhaps cut short; a screen reader reads it whole.
+        if (label_)
+            label_->setAccessibleName(text_);
+        CentreButton();
+    }
+
     // The window that was active when the box was asked for, else the program's shown window that
     // is no box of its own.
     static QWidget* OwnerWindow() {
@@ -452,4 +469,22 @@ void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
     MessageBox box(caption, text, icon, lines);
     const BlockedWindowRecall recall(&box);
     box.exec();
+}
+
+std::vector<std::function<void()>> MessageBoxPreparation(const QString& caption) {
+    return {
+        // Most of it: the icon theme's index and folders, read for the first icon asked of it.
+        [] { QApplication::style()->standardIcon(QStyle::SP_DialogOkButton); },
+        [] {
+            const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(size, size);
+        },
+        // The names to come are not known: the printable ASCII characters stand for them.
+        [caption] {
+            QString printable;
+            for (char16_t c = u' '; c <= u'~'; ++c)
+                printable += QChar(c);
+            MessageBox::Rehearse(caption, printable, QMessageBox::NoIcon);
+        },
+    };
 }

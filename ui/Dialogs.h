@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 // How a box breaks its text into lines.
 enum class TBoxLines {
     // At word boundaries to lines no wider than half the screen (ShowMessage, the error report).
@@ -23,3 +26,10 @@ enum class TBoxLines {
 // but keep repainting.
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
                     TBoxLines lines = TBoxLines::HalfScreen);
+
+// What the first box of a session would do once, and later boxes find done: the icon theme that the
+// style's button and box icons come from, the error box's icon, the box's fonts (its text, and the
+// caption font its width allows for), the glyphs of its text and button, and the style's pictures
+// of its button. Steps of a few milliseconds each, to be run one at a time while the program has
+// nothing else to do; none shows anything or makes a window on the screen.
+std::vector<std::function<void()>> MessageBoxPreparation(const QString& caption);

@@ -2,7 +2,9 @@
 // grid's size and cells at the same places, in the form's font, written as a Qt developer would write
 // it without the component layer. A city is added as the table would plainly take it: the label as
 // the cell widget of column 1, the name as the text of column 2. Rows that the table does not have
-// are ignored; the peer is for what showing the window costs, not for the program's behaviour.
+// are ignored; the peer is for what showing the window costs, not for the program's behaviour. A
+// click on a label names its city in a plain QMessageBox, as a Qt developer would show it: the peer
+// of the program's box for the time from the click to the painted box.
 //
 // The grid's fixed row and column are the table's headers, with no text, as the grid's fixed cells
 // have none.
@@ -10,9 +12,31 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
+
+namespace {
+
+class CityLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
+                        QStringLiteral("City : ") + text(), QMessageBox::Ok, window());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -52,7 +76,7 @@ int main(int argc, char* argv[]) {
         const int row = rowNum->text().toInt(&ok) - 1;
         if (!ok || row < 0 || row >= table->rowCount())
             return;
-        auto* label = new QLabel(cityName->text());
+        auto* label = new CityLabel(cityName->text());
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         table->setCellWidget(row, 0, label);
