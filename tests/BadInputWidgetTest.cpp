@@ -9,16 +9,20 @@
 #include "tests/support/ModalBox.h"
 #include "ui/Application.h"
 #include "ui/StaticText.h"
+#include "ui/TextBudget.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -227,5 +231,96 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PatternText,
                                            PatternCase{"PrintfInCity", u"1", u"%s%n%d%%", u"City : %s%n%d%%"},
                                            PatternCase{"QtArgsInCity", u"1", u"%1 %2", u"City : %1 %2"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A text longer than an edit box can afford is refused whole, before Qt lays it out, whichever way
+// it is pasted: the error box says so, and the box keeps its text. A text of just the length it
+// affords goes in whole.
+enum class PasteWay { CtrlV, ShiftInsert, ContextMenu };
+
+struct BudgetCase {
+    const char* name;
+    PasteWay way;
+    qsizetype length;
+    bool refused;
+};
+
+class PasteBudget : public BadInput, public ::testing::WithParamInterface<BudgetCase> {
+protected:
+    void PasteBy(PasteWay way) {
+        QWidget* edit = form->City_name->Widget();
+        QTest::mouseClick(WindowHandle(), Qt::LeftButton, {}, Middle(edit));
+        QTest::keyClick(WindowHandle(), Qt::Key_A, Qt::ControlModifier);
+        if (way == PasteWay::CtrlV) {
+            QTest::keyClick(WindowHandle(), Qt::Key_V, Qt::ControlModifier);
+        } else if (way == PasteWay::ShiftInsert) {
+            QTest::keyClick(WindowHandle(), Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            QTest::mouseClick(WindowHandle(), Qt::RightButton, {}, Middle(edit));
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << "no context menu";
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            const QList<QAction*> actions = menu->actions();
+            const auto found = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+                return action->text().startsWith(QStringLiteral("&Paste"));
+            });
+            ASSERT_NE(found, actions.end()) << "no Paste in the context menu";
+            QAction* paste = *found;
+            ASSERT_TRUE(paste->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        }
+    }
+};
+
+TEST_P(PasteBudget, ATextTheBoxCannotAffordIsRefusedWholeAndTheBoxKeepsItsText) {
+    const BudgetCase& c = GetParam();
+    ASSERT_EQ(AffordableEditText(), EditTextCapacity) << "the tests run under no limit of address space";
+    Type(form->City_name, QStringLiteral("Oslo"));
+    QApplication::clipboard()->setText(OneWord(c.length));
+    const auto box = CaptureModalBox([&] { PasteBy(c.way); }, {}, c.refused ? 30'000 : 100);
+    if (!c.refused) {
+        EXPECT_FALSE(box) << box->text.toStdString();
+        EXPECT_EQ(form->City_name->Text().size(), c.length);
+        return;
+    }
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(box->title, Application->Title());
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    // The box wraps its text over lines.
+    EXPECT_EQ(QString(box->text).replace(u'\n', u' ').toStdString(),
+              "The text is too long for City_name: it would hold 2,097,153 characters, "
+              "and it takes at most 2,097,152; its text stays as it was.");
+    EXPECT_EQ(form->City_name->Text().toStdString(), "Oslo");
+    ExpectStillAdding();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PasteBudget,
+    ::testing::Values(BudgetCase{"CtrlVOneTooMany", PasteWay::CtrlV, EditTextCapacity + 1, true},
+                      BudgetCase{"ShiftInsertOneTooMany", PasteWay::ShiftInsert, EditTextCapacity + 1, true},
+                      BudgetCase{"ContextMenuOneTooMany", PasteWay::ContextMenu, EditTextCapacity + 1, true},
+                      BudgetCase{"CtrlVJustEnough", PasteWay::CtrlV, EditTextCapacity, false},
+                      BudgetCase{"ContextMenuAWord", PasteWay::ContextMenu, 12, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a box affords under a limit of the address space: half of what is left, at the measured cost
+// of a character, and never more than the capacity.
+TEST(EditTextBudget, IsHalfTheAddressSpaceLeftAtItsCostPerCharacterUpToTheCapacity) {
+    constexpr unsigned long long MiB = 1 << 20;
+    const unsigned long long used = 500 * MiB;
+    struct Row {
+        std::optional<unsigned long long> limit;
+        qsizetype expected;
+    } rows[] = {
+        {std::nullopt, EditTextCapacity},
+        {used + 100 * MiB, qsizetype(100 * MiB / 2 / EditBytesPerCharacter)},
+        {used + 300 * MiB, qsizetype(300 * MiB / 2 / EditBytesPerCharacter)},
+        {used + 1024 * MiB, EditTextCapacity},
+        {used, 0},
+        {used / 2, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(AffordableEditText(row.limit, used), row.expected)
+            << (row.limit ? std::to_string(*row.limit) : std::string("no limit"));
+}
 
 } // namespace
