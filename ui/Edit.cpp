@@ -19,8 +19,8 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -143,8 +143,8 @@ TEdit::TEdit(TComponent* owner)
     : TControl(owner, new TEditWidget) {
     auto* line = LineEdit();
     line->setFrame(true);
-    // QLineEdit's own default limit is 32767 characters; the box's is what its text can cost.
-    line->setMaxLength(int(EditTextCapacity));
+    // QLineEdit's own default limit is 32767 characters.
+    line->setMaxLength(std::numeric_limits<int>::max());
 }
 
 TEdit::~TEdit() = default;
@@ -174,8 +174,7 @@ void TEdit::SetMaxLength(int value) {
         ThrowBadValue(QStringLiteral("MaxLength"), "0 or more");
     maxLength_ = value;
     if (LineEdit())
-        LineEdit()->setMaxLength(
-            int(value == 0 ? EditTextCapacity : std::min<qsizetype>(value, EditTextCapacity)));
+        LineEdit()->setMaxLength(value == 0 ? std::numeric_limits<int>::max() : value);
 }
 
 void TEdit::SelectAll() {
