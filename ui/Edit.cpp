@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QPointer>
 
 #include <exception>
 #include <limits>
