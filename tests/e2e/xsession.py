@@ -193,6 +193,18 @@ class WindowManager:
         self.files = dict(files or {})
 
 
+# openbox's own settings with one rule of a user's: every window of the program opens maximised.
+OPENBOX_MAXIMISING = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="citygrid" type="normal">
+      <maximized>yes</maximized>
+    </application>
+  </applications>
+</openbox_config>
+"""
+
 I3_CONFIG = """\
 # i3 config file (v4)
 font pango:DejaVu Sans 8
@@ -202,6 +214,9 @@ font pango:DejaVu Sans 8
 # them; openbox is the one the real-window tests run under unless they name another.
 WINDOW_MANAGERS = {
     "openbox": WindowManager(["openbox", "--sm-disable"]),
+    "openbox-maximising": WindowManager(
+        ["openbox", "--sm-disable", "--config-file", "{tmp}/rc.xml"], files={"rc.xml": OPENBOX_MAXIMISING}
+    ),
     "xfwm4": WindowManager(["xfwm4", "--compositor=off"]),
     "xfwm4-compositor": WindowManager(["xfwm4", "--compositor=on"], compositing=True),
     # fluxbox without the style's wallpaper: its setter pops up a message where the wallpaper tool is

@@ -1,0 +1,84 @@
+"""A box is placed once, before its window is mapped: an X event log of twenty opens of a short name's
+box and of a megabyte name's shows neither the box's window nor its frame moved or resized once it is
+mapped, up to its closing."""
+
+import unittest
+
+import xproto
+from form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, cell
+from harness import offer_clipboard, wait_until
+from test_long_name import NAME
+
+OPENS = 20
+
+
+class BoxesStayWhereTheyOpen(FormCase):
+    def assert_still_once_mapped(self, log, window, what):
+        """From the window's first mapping to its unmapping, one place and one size in one parent."""
+        states = log.states(window)
+        self.assertTrue(log.complete(window), f"{what} changed unseen: {states}")
+        first = next((i for i, state in enumerate(states) if state.mapped), None)
+        self.assertIsNotNone(first, f"{what} was never mapped: {states}")
+        shown = states[first]
+        for state in states[first + 1 :]:
+            if not state.mapped:
+                break
+            self.assertEqual(
+                (state.parent, state.x, state.y, state.width, state.height),
+                (shown.parent, shown.x, shown.y, shown.width, shown.height),
+                f"{what} {state} once mapped {shown}; all: {states}",
+            )
+
+    def open_and_close(self, form, row):
+        """Opens the box of row's label, painted, and closes it with Enter; returns the box's window
+        and its height."""
+        form.program.click(*cell(1, row).center())
+        box = form.wait_box()
+        (_, _, _, height), _ = form.painted_box(box)
+        form.program.key("Return")
+        form.wait_closed(box)
+        return box, height
+
+    def assert_boxes_still(self, form, row):
+        """Opens row's box OPENS times, each from a click on the label, with every window the X
+        server makes in a log; returns the boxes' heights."""
+        log = self.enterContext(xproto.GeometryLog(self.session.display))
+        heights = []
+        for i in range(OPENS):
+            with self.subTest(open=i):
+                box, height = self.open_and_close(form, row)
+                heights.append(height)
+                self.assert_still_once_mapped(log, box, "the box's window")
+                frames = log.parents(box)
+                self.assertTrue(frames, "the window manager framed no box")
+                for frame in frames:
+                    self.assert_still_once_mapped(log, frame, "the box's frame")
+        return heights
+
+    def test_a_short_names_box_never_moves_once_mapped(self):
+        form = self.start()
+        form.add_city("2", "Oslo")
+        form.wait_city(2)
+        heights = self.assert_boxes_still(form, 2)
+        self.assertTrue(all(h < self.screen[1] // 4 for h in heights), heights)
+
+    def test_a_megabyte_names_box_never_moves_once_mapped(self):
+        form = self.start()
+        program = form.program
+        owner = offer_clipboard(self.session, NAME)
+        program.click(*CITY_NAME.center())
+        program.key("ctrl+a")
+        program.key("ctrl+v")
+        # the name pasted whole: the program takes the clipboard over when it copies it back out
+        program.key("ctrl+a", "ctrl+c")
+        wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
+        form.enter(ROW_NUM, "2")
+        program.click(*ADD_CITY.center())
+        form.wait_city(2)
+        heights = self.assert_boxes_still(form, 2)
+        # the megabyte's boxes, as tall as the screen lets them be
+        self.assertTrue(all(h > self.screen[1] // 2 for h in heights), heights)
+
+
+if __name__ == "__main__":
+    unittest.main()
