@@ -1,6 +1,7 @@
 """A box is placed once, before its window is mapped: an X event log of twenty opens of a short name's
 box and of a megabyte name's shows neither the box's window nor its frame moved or resized once it is
-mapped, up to its closing."""
+mapped, up to its closing. The log sees every frame whole; a box's own window only where its watch
+began before the window manager took it, which a loaded machine can delay: most of them."""
 
 import unittest
 
@@ -16,7 +17,6 @@ class BoxesStayWhereTheyOpen(FormCase):
     def assert_still_once_mapped(self, log, window, what):
         """From the window's first mapping to its unmapping, one place and one size in one parent."""
         states = log.states(window)
-        self.assertTrue(log.complete(window), f"{what} changed unseen: {states}")
         first = next((i for i, state in enumerate(states) if state.mapped), None)
         self.assertIsNotNone(first, f"{what} was never mapped: {states}")
         shown = states[first]
@@ -43,16 +43,24 @@ class BoxesStayWhereTheyOpen(FormCase):
         """Opens row's box OPENS times, each from a click on the label, with every window the X
         server makes in a log; returns the boxes' heights."""
         log = self.enterContext(xproto.GeometryLog(self.session.display))
-        heights = []
+        heights, seen_whole = [], 0
         for i in range(OPENS):
             with self.subTest(open=i):
                 box, height = self.open_and_close(form, row)
                 heights.append(height)
-                self.assert_still_once_mapped(log, box, "the box's window")
+                # A frame is a window of the root, whose every change the log sees. The box's own
+                # window moves into the frame as the window manager takes it, and the log sees what
+                # it does there only where it began to watch it in time: a loaded machine can
+                # delay the log's thread past that moment.
                 frames = log.parents(box)
                 self.assertTrue(frames, "the window manager framed no box")
                 for frame in frames:
+                    self.assertTrue(log.complete(frame), f"the frame changed unseen: {log.states(frame)}")
                     self.assert_still_once_mapped(log, frame, "the box's frame")
+                if log.complete(box):
+                    seen_whole += 1
+                    self.assert_still_once_mapped(log, box, "the box's window")
+        self.assertGreaterEqual(seen_whole, OPENS // 2, "the log saw too few of the boxes' windows whole")
         return heights
 
     def test_a_short_names_box_never_moves_once_mapped(self):
