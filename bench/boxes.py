@@ -35,8 +35,7 @@ import time
 from Xlib import X, XK, display as xdisplay
 from Xlib.ext import damage, xtest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import startup  # noqa: E402
+import startup
 
 # Points of both windows' client areas, from Form1's layout, which the peer copies.
 ROW_NUM = (128 + 60, 112 + 10)

@@ -42,8 +42,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
-import xsession  # noqa: E402
+from citygrid_kit import xsession
 
 # Points of Form1's client area, from its layout: the grid lies at (96, 208) with a 2-pixel client
 # edge, 64 x 24 cells and 1-pixel lines.

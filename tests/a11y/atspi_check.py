@@ -21,10 +21,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-import xsession  # noqa: E402
+from citygrid_kit import xsession
+from citygrid_kit.waiting import WaitTimeout, wait_until
 
 # Long enough for a loaded two-core machine; a wait that is met returns at once.
 WAIT_SECONDS = 60.0
@@ -36,22 +35,9 @@ class Failure(Exception):
 
 
 def wait_for(what, condition, timeout=WAIT_SECONDS):
-    """Returns condition()'s first true value; fails when the deadline passes first."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = condition()
-        except Exception as error:  # the bus may answer with an error while a window is being made
-            value = None
-            last_error = error
-        else:
-            last_error = None
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error})" if last_error else ""
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
-        time.sleep(POLL_SECONDS)
+    """Returns condition()'s first true value; fails when the deadline passes first. The bus may
+    answer with an error while a window is being made, which counts as not yet."""
+    return wait_until(condition, what, timeout, POLL_SECONDS, not_yet=(Exception,))
 
 
 def expect(condition, message):
@@ -103,11 +89,16 @@ def stop(name, process):
             os.killpg(group, sig)
         except ProcessLookupError:
             pass
-        deadline = time.monotonic() + 5.0
-        while time.monotonic() < deadline:
-            if process.poll() is not None and not group_members(group):
-                return
-            time.sleep(POLL_SECONDS)
+        try:
+            wait_until(
+                lambda: process.poll() is not None and not group_members(group),
+                f"{name} to end",
+                5.0,
+                POLL_SECONDS,
+            )
+            return
+        except WaitTimeout:
+            pass
     print(f"atspi_check: {name} (pid {process.pid}) or a process it started did not end", file=sys.stderr)
 
 
@@ -195,7 +186,7 @@ def run_check(program, work_dir, processes):
     )
     try:
         check_program(app_process, showing)
-    except Failure:
+    except (Failure, WaitTimeout):
         log.flush()
         with open(log_path, "rb") as output:
             sys.stderr.write(output.read().decode(errors="replace"))
@@ -369,7 +360,7 @@ def main():
     processes = Processes()
     try:
         run_check(program, work_dir, processes)
-    except (Failure, RuntimeError) as failure:
+    except (Failure, WaitTimeout, RuntimeError) as failure:
         print(f"atspi_check: FAILED: {failure}", file=sys.stderr)
         return 1
     finally:

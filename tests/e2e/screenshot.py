@@ -9,8 +9,8 @@ import argparse
 import os
 import sys
 
-from form import Form
-from harness import Program, Session
+from citygrid_kit.form import Form
+from citygrid_kit.harness import Program, Session
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CITIES = [("1", "Oslo"), ("2", "Paris"), ("3", "Rome")]

@@ -5,9 +5,10 @@ began before the window manager took it, which a loaded machine can delay: most 
 
 import unittest
 
-import xproto
-from form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, cell
-from harness import offer_clipboard, wait_until
+from citygrid_kit import xproto
+from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, cell
+from citygrid_kit.harness import offer_clipboard
+from citygrid_kit.waiting import wait_until
 from test_long_name import NAME
 
 OPENS = 20

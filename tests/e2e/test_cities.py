@@ -5,8 +5,9 @@ import os
 import shutil
 import unittest
 
-from form import ADD_CITY, ROW_NUM, TITLE, TOP_LEFT, FormCase, cell
-from harness import Rect, is_dark, is_red, wait_until
+from citygrid_kit.form import ADD_CITY, ROW_NUM, TITLE, TOP_LEFT, FormCase, cell
+from citygrid_kit.harness import Rect, is_dark, is_red
+from citygrid_kit.waiting import wait_until
 
 
 def without(rect, hole):

@@ -21,8 +21,8 @@ import tempfile
 import time
 import unittest
 
-from form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, build_dir, cell
-from harness import offer_clipboard
+from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, build_dir, cell
+from citygrid_kit.harness import offer_clipboard
 
 # A month: long enough to spare the download, short enough that the bare system stays close to the
 # archive it upgrades from.

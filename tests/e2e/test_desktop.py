@@ -10,24 +10,12 @@ import subprocess
 import unittest
 
 import test_exit
-from form import ADD_CITY, GRID, ROW_NUM, TITLE, FormCase, cell
-from harness import end_process, wait_until
+from citygrid_kit.form import GRID, TITLE, Form, FormCase, cell
+from citygrid_kit.harness import end_process
+from citygrid_kit.waiting import wait_until
 
 # The _MOTIF_WM_HINTS bits: flags (functions given), functions (minimise, maximise).
 MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 8, 16
-
-
-def open_city_box(form, caption=TITLE, row=2, name="Oslo"):
-    form.add_city(str(row), name)
-    form.wait_city(row)
-    form.program.click(*cell(1, row).center())
-    return form.wait_box(caption)
-
-
-def open_error_box(form, caption=TITLE):
-    form.enter(ROW_NUM, "abc")
-    form.program.click(*ADD_CITY.center())
-    return form.wait_box(caption)
 
 
 def click_a_cell(form):
@@ -110,7 +98,7 @@ class BoxesOnTheDesktop(FormCase):
         self.assertIsNone(form.program.process.poll())
 
     def test_the_box_asks_to_be_a_dialog_of_the_window_without_minimise_or_maximise(self):
-        for open_box in [open_city_box, open_error_box]:
+        for open_box in [Form.open_city_box, Form.open_error_box]:
             with self.subTest(box=open_box.__name__):
                 form = self.start()
                 box = open_box(form)
@@ -127,7 +115,7 @@ class BoxesOnTheDesktop(FormCase):
                 form.program.close()
 
     def test_closing_the_window_while_a_box_is_open_brings_the_box_forward(self):
-        for open_box in [open_city_box, open_error_box]:
+        for open_box in [Form.open_city_box, Form.open_error_box]:
             for close in [test_exit.click_close_button, test_exit.ask_the_window_manager]:
                 with self.subTest(box=open_box.__name__, close=close.__name__):
                     form = self.start()
@@ -143,7 +131,7 @@ class BoxesOnTheDesktop(FormCase):
         for action in [click_a_cell, press_a_key, request_close]:
             with self.subTest(action=action.__name__):
                 form = self.start()
-                box = open_city_box(form)
+                box = form.open_city_box()
                 window = form.program.window
                 leader = self.session.tool("xprop", "-id", str(window), "WM_CLIENT_LEADER").split("#")[1]
                 self.session.set_transient_for(box, int(leader, 16))
@@ -248,13 +236,13 @@ class TitleOnTheDesktop(FormCase):
     def test_a_box_is_wide_enough_to_show_its_caption_in_full(self):
         form = self.start()
         # a long name makes a wide box, whose title bar shows the caption whole: the reference
-        box = open_city_box(form, row=1, name="Llanfairpwllgwyngyll " * 4)
+        box = form.open_city_box(row=1, name="Llanfairpwllgwyngyll " * 4)
         image, bar = title_bar(self.session, box)
         block, below_top = caption_block(image, bar)
         form.program.key("Return")
         form.wait_closed(box)
         # the narrowest box there is, for a short name, shows the same caption's pixels
-        box = open_city_box(form, row=2, name="Oslo")
+        box = form.open_city_box(row=2, name="Oslo")
         image, bar = title_bar(self.session, box)
         self.assertLess(bar[2], 400, "the short name's box is not narrow")
         self.assertTrue(shows_block(image, bar, block, below_top), "the caption is cut short")
@@ -271,7 +259,7 @@ class TitleOnTheDesktop(FormCase):
         # xprop shows an empty text as nothing after the "="
         self.assertEqual(self.session.prop(window, "WM_ICON_NAME"), "")
         self.assertEqual(self.session.strings(window, "WM_NAME"), ["Form1"])
-        for open_box in [open_city_box, open_error_box]:
+        for open_box in [Form.open_city_box, Form.open_error_box]:
             with self.subTest(box=open_box.__name__):
                 box = open_box(form, caption="")
                 self.assertEqual(self.session.prop(box, "WM_NAME"), "")

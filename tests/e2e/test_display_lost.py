@@ -7,8 +7,9 @@ import signal
 import subprocess
 import unittest
 
-from form import ADD_CITY, ROW_NUM, TITLE, Form, cell, executable
-from harness import TIMEOUT, Program, Session, has_socket, wait_until
+from citygrid_kit.form import Form, executable
+from citygrid_kit.harness import Program, Session, has_socket
+from citygrid_kit.waiting import TIMEOUT, wait_until
 
 # Each state is brought about in a session of its own, whose server then dies; what a state starts
 # is ended with the stack if the case fails on the way.
@@ -25,18 +26,13 @@ def idle(session, stack):
 
 def error_box_open(session, stack):
     form = started_form(session, stack)
-    form.enter(ROW_NUM, "abc")
-    form.program.click(*ADD_CITY.center())
-    form.wait_box(TITLE)
+    form.open_error_box()
     return form.program.process, form.program.stderr
 
 
 def city_box_open(session, stack):
     form = started_form(session, stack)
-    form.add_city("2", "Paris")
-    form.wait_city(2)
-    form.program.click(*cell(1, 2).center())
-    form.wait_box(TITLE)
+    form.open_city_box(2, "Paris")
     return form.program.process, form.program.stderr
 
 

@@ -4,8 +4,8 @@ until the selection reaches the last row, and the labels go with their rows."""
 import collections
 import unittest
 
-from form import GRID, SAME_WIDTH, FormCase, cell
-from harness import wait_until
+from citygrid_kit.form import GRID, SAME_WIDTH, FormCase, cell
+from citygrid_kit.waiting import wait_until
 
 CITIES = {1: "Rio", 2: "Paris", 3: "Rome", 4: "Helsinki"}
 

@@ -7,8 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
-from form import ADD_CITY, ROW_NUM, TITLE, FormCase, executable
-from harness import TIMEOUT, Session, has_socket, wait_until
+from citygrid_kit.form import ADD_CITY, ROW_NUM, TITLE, FormCase, executable
+from citygrid_kit.harness import Session, has_socket
+from citygrid_kit.waiting import TIMEOUT, wait_until
 
 
 def click_close_button(form):

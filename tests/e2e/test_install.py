@@ -14,7 +14,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from form import TITLE, FormCase, build_dir
+from citygrid_kit.form import TITLE, FormCase, build_dir
 
 APP_ID = "org.example.citygrid"
 DESKTOP = f"share/applications/{APP_ID}.desktop"

@@ -4,9 +4,10 @@ showing the text cut short, and closes at Enter."""
 
 import unittest
 
-import xproto
-from form import ADD_CITY, CITY_NAME, ROW_NUM, TITLE, FormCase, cell
-from harness import clipboard_text, is_dark, offer_clipboard, wait_until
+from citygrid_kit import xproto
+from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, TITLE, FormCase, cell
+from citygrid_kit.harness import clipboard_text, is_dark, offer_clipboard
+from citygrid_kit.waiting import wait_until
 
 # Words that wrap at their boundaries, a word wider than any line, which is broken anywhere, and
 # names beyond Latin-1, over and over to a megabyte of UTF-8.

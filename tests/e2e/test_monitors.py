@@ -4,25 +4,12 @@ other."""
 
 import unittest
 
-from form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
-from harness import wait_until
-from xsession import TWO_MONITORS, Monitor
+from citygrid_kit.form import Form, FormCase
+from citygrid_kit.waiting import wait_until
+from citygrid_kit.xsession import TWO_MONITORS, Monitor
 
 # A primary monitor of 1024 x 768 beside one of 1920 x 1080.
 SMALL_LEFT = (Monitor("LEFT", 0, 0, 1024, 768), Monitor("RIGHT", 1024, 0, 1920, 1080))
-
-
-def open_city_box(form):
-    form.add_city("2", "Oslo")
-    form.wait_city(2)
-    form.program.click(*cell(1, 2).center())
-    return form.wait_box(TITLE)
-
-
-def open_error_box(form):
-    form.enter(ROW_NUM, "abc")
-    form.program.click(*ADD_CITY.center())
-    return form.wait_box(TITLE)
 
 
 class OnTheOtherMonitor:
@@ -48,7 +35,7 @@ class OnTheOtherMonitor:
         form = self.start()
         right = self.monitors[1]
         self.move_onto(form, right)
-        for open_box in [open_city_box, open_error_box]:
+        for open_box in [Form.open_city_box, Form.open_error_box]:
             with self.subTest(box=open_box.__name__):
                 box = open_box(form)
                 geometry, _ = form.painted_box(box)

@@ -5,8 +5,9 @@ also at the fractional scales where rounding could leave a seam."""
 import math
 import unittest
 
-from form import ADD_CITY, CITY_NAME, ROW_NUM, Form, FormCase, cell
-from harness import Rect, wait_until
+from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, Form, FormCase, cell
+from citygrid_kit.harness import Rect
+from citygrid_kit.waiting import wait_until
 
 SCALES = [1.25, 1.5, 2]
 

@@ -3,7 +3,7 @@ moved the least distance into the screen and, where still too large, as large as
 
 import unittest
 
-from form import ADD_CITY, GRID, TITLE, FormCase
+from citygrid_kit.form import ADD_CITY, GRID, TITLE, FormCase
 
 
 class Placing:

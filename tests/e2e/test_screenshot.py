@@ -6,7 +6,7 @@ import tempfile
 import unittest
 
 import screenshot
-from form import executable
+from citygrid_kit.form import executable
 
 
 class Screenshot(unittest.TestCase):

@@ -3,8 +3,9 @@ leave the view."""
 
 import unittest
 
-from form import GRID_CLIENT, SAME_WIDTH, TOP_LEFT, FormCase, ScrollBars, cell
-from harness import Rect, wait_until
+from citygrid_kit.form import GRID_CLIENT, SAME_WIDTH, TOP_LEFT, FormCase, ScrollBars, cell
+from citygrid_kit.harness import Rect
+from citygrid_kit.waiting import wait_until
 
 # names of clearly different widths (more than SAME_WIDTH apart), so that a label over another
 # row's cell shows

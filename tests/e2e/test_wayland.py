@@ -16,36 +16,21 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
-from xsession import session_bus_has
+from citygrid_kit import waiting
+from citygrid_kit.xsession import session_bus_has
 
 WAIT_SECONDS = 60.0
 POLL_SECONDS = 0.05
 DESIGNED_PLACE = (223, 222)
 
 
-def wait_until(condition, what, timeout=WAIT_SECONDS):
+def wait_on_bus(condition, what, timeout=WAIT_SECONDS):
     """condition()'s first true value; fails when the deadline passes first. The accessibility bus
     may answer with an error while a window is being made, which counts as not yet; a failed check
     or a missing module fails at once."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        try:
-            value = condition()
-            last_error = None
-        except (AssertionError, ImportError):
-            raise
-        except Exception as error:
-            value, last_error = None, error
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            detail = f" (last error: {last_error!r})" if last_error else ""
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
-        time.sleep(POLL_SECONDS)
+    return waiting.wait_until(condition, what, timeout, POLL_SECONDS, not_yet=(Exception,))
 
 
 def stop(process):
@@ -98,8 +83,8 @@ class Weston:
             stderr=subprocess.STDOUT,
             start_new_session=True,
         )
-        self.display = wait_until(self._xwayland_display, "weston to listen for X clients")
-        wait_until(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)), "weston's socket")
+        self.display = wait_on_bus(self._xwayland_display, "weston to listen for X clients")
+        wait_on_bus(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)), "weston's socket")
         return self
 
     def __exit__(self, *exc):
@@ -134,7 +119,7 @@ class AccessibilityBus:
             stderr=subprocess.DEVNULL,
             start_new_session=True,
         )
-        wait_until(lambda: session_bus_has("org.a11y.Bus"), "the accessibility bus")
+        wait_on_bus(lambda: session_bus_has("org.a11y.Bus"), "the accessibility bus")
         return self
 
     def __exit__(self, *exc):
@@ -231,16 +216,16 @@ class WaylandDesktop(unittest.TestCase):
             self.assertIsNone(process.poll(), f"the program ended with exit code {process.returncode}")
             return form_window(process.pid)
 
-        return wait_until(shown, "Form1 on the accessibility bus")
+        return wait_on_bus(shown, "Form1 on the accessibility bus")
 
     def add_city(self, form, row, name):
         """Types the row and the name into the edit boxes and presses Add_City, through the
         accessible interfaces of the edit boxes and the button."""
         for box_name, typed in (("Row_Num", row), ("City_name", name)):
-            box = wait_until(lambda: find(form, "text", box_name), f"the edit box {box_name}")
+            box = wait_on_bus(lambda: find(form, "text", box_name), f"the edit box {box_name}")
             box.queryEditableText().setTextContents(typed)
-            wait_until(lambda: box.queryText().getText(0, -1) == typed, f"{box_name} to read {typed!r}")
-        add_city = wait_until(lambda: find(form, "push button", "Add_City"), "the button Add_City")
+            wait_on_bus(lambda: box.queryText().getText(0, -1) == typed, f"{box_name} to read {typed!r}")
+        add_city = wait_on_bus(lambda: find(form, "push button", "Add_City"), "the button Add_City")
         action = add_city.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
@@ -249,11 +234,11 @@ class WaylandDesktop(unittest.TestCase):
     def wait_city(self, form, row, name):
         """The grid's cell (2, row) reads the name: the table's column 1 and row row - 1, since the
         heading row and column are its headers."""
-        grid = wait_until(lambda: find(form, "table", "StringGrid1"), "the grid StringGrid1").queryTable()
-        wait_until(
+        grid = wait_on_bus(lambda: find(form, "table", "StringGrid1"), "the grid StringGrid1").queryTable()
+        wait_on_bus(
             lambda: grid.getAccessibleAt(row - 1, 1).name == name, f"{name} in the grid's cell (2, {row})"
         )
-        wait_until(lambda: find(form, "label", name), f"the city label {name}")
+        wait_on_bus(lambda: find(form, "label", name), f"the city label {name}")
 
     def test_through_xwayland_it_asks_for_its_place_takes_a_city_and_a_close_ends_it_with_0(self):
         from Xlib import X, Xatom, Xutil, display, protocol
@@ -268,7 +253,7 @@ class WaylandDesktop(unittest.TestCase):
             return next((w for w in shown if w.get_wm_name() == "Form1"), None)
 
         # an X client: the window is Xwayland's, not a Wayland surface of its own
-        window = wait_until(x_window, "Form1 as an X window of Xwayland")
+        window = wait_on_bus(x_window, "Form1 as an X window of Xwayland")
         self.assertEqual(window.get_wm_class(), ("citygrid", "citygrid"))
         # It asks for its designed place as on X11; where it opens is the compositor's choice, and
         # weston's shell places every window itself.
@@ -304,7 +289,7 @@ class WaylandDesktop(unittest.TestCase):
         # DISPLAY is set as on any Wayland desktop: the platform asked for wins over XWayland
         process = self.start(QT_QPA_PLATFORM="wayland", DISPLAY=self.weston.display)
         form = self.wait_form(process)
-        wait_until(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
+        wait_on_bus(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
         self.add_city(form, "3", "Oslo")
         self.wait_city(form, 3, "Oslo")
         x = display.Display(self.weston.display)

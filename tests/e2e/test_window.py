@@ -2,8 +2,9 @@
 
 import unittest
 
-from form import CITY_NAME, GRID_CLIENT, ROW_NUM, TITLE, FormCase, ScrollBars, cell, selected
-from harness import Rect, wait_until
+from citygrid_kit.form import CITY_NAME, GRID_CLIENT, ROW_NUM, TITLE, FormCase, ScrollBars, cell, selected
+from citygrid_kit.harness import Rect
+from citygrid_kit.waiting import wait_until
 
 
 class WindowOpens(FormCase):

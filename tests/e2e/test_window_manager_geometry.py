@@ -5,18 +5,13 @@ in the screen's device pixels, lies wholly on the screen."""
 import os
 import unittest
 
-from form import ADD_CITY, GRID, ROW_NUM, TITLE, FormCase, cell
-from harness import Rect, wait_until
+from citygrid_kit.form import ADD_CITY, GRID, FormCase, cell
+from citygrid_kit.harness import Rect
+from citygrid_kit.waiting import wait_until
 from test_scaling import ScaledForm
 
 # Right of the grid and below Add_City: where the layout puts nothing.
 RIGHT_OF_CONTROLS, BELOW_CONTROLS = GRID.right + 14, ADD_CITY.bottom + 13
-
-
-def open_error_box(form):
-    form.enter(ROW_NUM, "abc")
-    form.program.click(*ADD_CITY.center())
-    return form.wait_box(TITLE)
 
 
 class GivenGeometry:
@@ -46,7 +41,7 @@ class GivenGeometry:
         form = self.start()
         self.assert_given_geometry(form)
         self.assert_painted_whole(form)
-        box = open_error_box(form)
+        box = form.open_error_box()
         form.program.key("Return")
         form.wait_closed(box)
         self.assert_painted_whole(form)

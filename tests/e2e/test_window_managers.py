@@ -7,9 +7,10 @@ instead."""
 
 import unittest
 
-from form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
-from harness import Rect, wait_until
-from xsession import TWO_MONITORS
+from citygrid_kit.form import ROW_NUM, Form, FormCase, cell
+from citygrid_kit.harness import Rect
+from citygrid_kit.waiting import wait_until
+from citygrid_kit.xsession import TWO_MONITORS
 
 
 class Manager:
@@ -41,19 +42,6 @@ GROUP, ALONE, REFUSED = "group", "alone", "refused"
 DESIGNED = (223, 222, 979, 563)
 # How far a tiling manager's border and title bar reach into the tile, at most.
 TILE_BORDER, TILE_TITLE = 4, 30
-
-
-def open_city_box(form):
-    form.add_city("2", "Oslo")
-    form.wait_city(2)
-    form.program.click(*cell(1, 2).center())
-    return form.wait_box(TITLE)
-
-
-def open_error_box(form):
-    form.enter(ROW_NUM, "abc")
-    form.program.click(*ADD_CITY.center())
-    return form.wait_box(TITLE)
 
 
 class UnderAWindowManager:
@@ -106,7 +94,7 @@ class UnderAWindowManager:
     def test_both_boxes_are_modal_centred_on_the_windows_monitor_and_close_by_enter_and_esc(self):
         form = self.start()
         monitor = self.monitor_of_window(form)
-        for open_box in [open_city_box, open_error_box]:
+        for open_box in [Form.open_city_box, Form.open_error_box]:
             for key in ["Return", "Escape"]:
                 with self.subTest(box=open_box.__name__, key=key):
                     box = open_box(form)
@@ -127,7 +115,7 @@ class UnderAWindowManager:
 
     def test_closing_the_window_with_a_box_open_brings_the_box_forward(self):
         form = self.start()
-        box = open_error_box(form)
+        box = form.open_error_box()
         self.session.request_close(form.program.window)
         wait_until(
             lambda: self.session.is_viewable(box)
@@ -143,7 +131,7 @@ class UnderAWindowManager:
 
     def test_alt_f4_with_a_box_open(self):
         form = self.start()
-        box = open_city_box(form)
+        box = form.open_city_box()
         form.program.key("alt+F4")
         if self.manager.alt_f4:
             # the box has the focus: it closes, and the window stays
@@ -174,7 +162,7 @@ class UnderAWindowManager:
     def test_minimising_the_window_with_a_box_open_and_bringing_it_back(self):
         form = self.start()
         window = form.program.window
-        box = open_error_box(form)
+        box = form.open_error_box()
         self.session.request_minimise(window)
         if self.manager.minimises_window:
             wait_until(
@@ -193,7 +181,7 @@ class UnderAWindowManager:
     def test_minimising_the_box_and_bringing_it_back(self):
         form = self.start()
         window = form.program.window
-        box = open_city_box(form)
+        box = form.open_city_box()
         self.session.request_minimise(box)
         if self.manager.box_minimised == GROUP:
             wait_until(

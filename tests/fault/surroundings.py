@@ -1,14 +1,10 @@
 """The real-window tests' helpers for starting the program in surroundings of a test's making: its
 environment changed, its window timed from exec, what it said on standard error kept."""
 
-import os
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-import form  # noqa: E402
-import harness  # noqa: E402
+from citygrid_kit import form, harness
 
 # The longest the window may take from exec to shown, whatever the surroundings do.
 SHOWN_WITHIN = 3.0

@@ -5,7 +5,7 @@ happened, instead of running on with no window."""
 
 import unittest
 
-from surroundings import Case, form
+from surroundings import Case
 
 
 def idle(window):
@@ -13,9 +13,7 @@ def idle(window):
 
 
 def error_box_open(window):
-    window.enter(form.ROW_NUM, "abc")
-    window.program.click(*form.ADD_CITY.center())
-    window.wait_box(form.TITLE)
+    window.open_error_box()
 
 
 class Destroyed(Case):

@@ -19,9 +19,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-import harness  # noqa: E402
-from harness import wait_until  # noqa: E402
+from citygrid_kit import harness
+from citygrid_kit.waiting import wait_until
 
 # Memcheck runs the program some 20 to 50 times slower, and slower still on a loaded two-core
 # machine; these bound a broken run, not a fast one.

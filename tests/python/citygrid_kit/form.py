@@ -6,8 +6,9 @@ import contextlib
 import os
 import unittest
 
-from harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, wait_until
-from xsession import Monitor
+from .harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session
+from .waiting import wait_until
+from .xsession import Monitor
 
 ROW_NUM = Rect(128, 112, 121, 21)
 CITY_NAME = Rect(128, 152, 121, 21)
@@ -134,6 +135,19 @@ class Form:
         self.session.wait_placed(box)
         wait_until(lambda: self.session.active_window() == box, f"the box '{caption}' to be active")
         return box
+
+    def open_city_box(self, row=2, name="Oslo", caption=TITLE):
+        """Adds a city and clicks its label: the box that names the city, as wait_box gives it."""
+        self.add_city(str(row), name)
+        self.wait_city(row)
+        self.program.click(*cell(1, row).center())
+        return self.wait_box(caption)
+
+    def open_error_box(self, caption=TITLE):
+        """Clicks Add_City with a row that is no number: the error report's box, as wait_box gives it."""
+        self.enter(ROW_NUM, "abc")
+        self.program.click(*ADD_CITY.center())
+        return self.wait_box(caption)
 
     def painted_box(self, box):
         """The box's place and size and a screenshot that shows it painted: its four corners in one

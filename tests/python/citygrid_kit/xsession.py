@@ -16,7 +16,8 @@ import subprocess
 import tempfile
 import time
 
-import xproto
+from . import xproto
+from .waiting import wait_until
 
 # Long enough for a loaded two-core machine; a start that works returns as soon as it is done.
 START_TIMEOUT = 60.0
@@ -365,12 +366,12 @@ class XSession(Started):
         over; and, for one that composites, until it holds the screen's compositing selection."""
         deadline = time.monotonic() + START_TIMEOUT
         with xproto.Connection(self.display) as connection:
-            while self.manager.compositing and not connection.selection_owner("_NET_WM_CM_S0"):
-                if time.monotonic() > deadline:
-                    raise RuntimeError(
-                        f"{self.window_manager} did not start to composite: {self.log(self.window_manager)}"
-                    )
-                time.sleep(0.03)
+            if self.manager.compositing:
+                wait_until(
+                    lambda: connection.selection_owner("_NET_WM_CM_S0"),
+                    lambda: f"{self.window_manager} to composite: {self.log(self.window_manager)}",
+                    START_TIMEOUT,
+                )
             if not connection.wait_managed(max(0.0, deadline - time.monotonic())):
                 raise RuntimeError(
                     f"{self.window_manager} did not manage the screen: {self.log(self.window_manager)}"
@@ -381,18 +382,18 @@ class XSession(Started):
         it holds the screen, well before it handles a window: on a loaded machine a program that
         maps its window in between can stay unmapped for good. Its last step before it starts to
         handle events is to give the keyboard focus to that same window of its own."""
-        deadline = time.monotonic() + START_TIMEOUT
-        while True:
+
+        def handles_windows():
             check = re.search(
                 r"window id # (0x[0-9a-f]+)",
                 self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
             )
             focus = self.tool("xdotool", "getwindowfocus", check=False).strip()
-            if check and focus.isdigit() and int(focus) == int(check.group(1), 16):
-                return
-            if time.monotonic() > deadline:
-                raise RuntimeError("openbox did not manage the screen: " + self.log("openbox"))
-            time.sleep(0.03)
+            return check and focus.isdigit() and int(focus) == int(check.group(1), 16)
+
+        wait_until(
+            handles_windows, lambda: "openbox to manage the screen: " + self.log("openbox"), START_TIMEOUT
+        )
 
     def monitors_shown(self):
         """The monitors the screen is split into; a screen not split is one monitor."""

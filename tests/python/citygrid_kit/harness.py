@@ -5,37 +5,15 @@ ImageMagick's import. Every process started here is ended by its own process id.
 import os
 import re
 import subprocess
-import time
 
-import xproto
-from xsession import Started, XSession, end_process
+from . import xproto
+from .waiting import TIMEOUT, WaitTimeout, wait_until
+from .xsession import Started, XSession, end_process
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-# Long enough for a loaded two-core machine running the suite in parallel; a passing wait returns at
-# once.
-TIMEOUT = 60.0
 # How long a window must stay as the window manager left it to count as placed: the program may
 # still move or resize it in answer to being framed, and a loaded machine answers late.
 PLACEMENT_QUIET = 0.5
-
-
-class WaitTimeout(AssertionError):
-    pass
-
-
-def wait_until(condition, what, timeout=TIMEOUT, interval=0.03):
-    """Polls condition() until it returns something true, which it then returns. what names the
-    condition for the failure's message; a callable is asked at the failure."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise WaitTimeout(
-                f"timed out after {timeout:.0f} s waiting for {what() if callable(what) else what}"
-            )
-        time.sleep(interval)
 
 
 class Image:
