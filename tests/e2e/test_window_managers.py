@@ -34,8 +34,8 @@ class Manager:
 
 
 # What minimising a box does: the window and the box go together, the box goes alone and leaves the
-# window up, or the manager keeps the box up (it has no minimise button, or the manager no
-# minimising at all).
+# window up, or the manager keeps the box up or brings it straight back (it has no minimise button,
+# or the manager no minimising at all).
 GROUP, ALONE, REFUSED = "group", "alone", "refused"
 
 # The designed place and outer size of the window.
@@ -194,7 +194,9 @@ class UnderAWindowManager:
                 wait_until(lambda: not self.session.is_viewable(box), "the box to be minimised")
             else:
                 self.session.wait_window_manager()
-                self.assertTrue(self.session.is_viewable(box), "the box was minimised")
+                # xfwm4 takes the box down and maps it again at once, a step that may come after the
+                # manager has taken in the request: the box must come back without any input
+                wait_until(lambda: self.session.is_viewable(box), "the box to be up again")
             self.assertTrue(self.session.is_viewable(window))
             # a click on the window, which takes no input while the box is open, brings it back
             form.program.click(*cell(3, 2).center())
