@@ -374,18 +374,7 @@ TEST_F(Cities, ALabelClickNamesItsOwnCaptionAndChangesNothing) {
 // Enter or the space bar on the grid, sent through the window to the focused grid. A box that the
 // key opens is read and closed with OK inside the press; nothing comes back when none opened.
 std::optional<SeenBox> PressClosingBox(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    constexpr int Attempts = 5;
-    ModalBoxCatcher catcher(
-        [](QWidget* box) {
-            if (auto* message = qobject_cast<QMessageBox*>(box))
-                message->done(QMessageBox::Ok);
-        },
-        Attempts);
-    QTest::keyClick(window, key, modifiers);
-    std::vector<SeenBox> seen = catcher.Take();
-    if (seen.empty())
-        return std::nullopt;
-    return seen.front();
+    return ClosingBox([&] { QTest::keyClick(window, key, modifiers); });
 }
 
 struct KeyToLabel {

@@ -138,36 +138,24 @@ class StallingBus(SilentBus):
 
 
 class SessionBus(Case):
-    def test_a_bus_that_never_answers_is_left_behind_and_said_once(self):
-        path = os.path.join(self.session.tmp, "silent-bus")
-        bus = SilentBus(path)
-        self.addCleanup(bus.close)
-        address = f"unix:path={path}"
-        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": address})
-        self.takes_a_city(window)
-        stderr = self.close(window)
-        self.assertEqual(
-            stderr,
-            f"citygrid: the session bus ({address}) did not answer within 1 s; "
-            "the program goes on without it, out of reach of screen readers.\n",
-        )
-        # Only the program's own greeting reached the bus: Qt never tried it.
-        self.assertEqual(len(bus.accepted), 1)
-
-    def test_a_bus_that_greets_and_then_answers_no_call_is_left_behind_and_said_once(self):
-        path = os.path.join(self.session.tmp, "stalling-bus")
-        bus = StallingBus(path)
-        self.addCleanup(bus.close)
-        address = f"unix:path={path}"
-        window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": address})
-        self.takes_a_city(window)
-        stderr = self.close(window)
-        self.assertEqual(
-            stderr,
-            f"citygrid: the session bus ({address}) did not answer within 1 s; "
-            "the program goes on without it, out of reach of screen readers.\n",
-        )
-        self.assertEqual(len(bus.accepted), 1)
+    def test_a_bus_that_never_answers_a_call_is_left_behind_and_said_once(self):
+        # One that never answers at all, and one that greets and then answers no call.
+        for name, kind in (("silent-bus", SilentBus), ("stalling-bus", StallingBus)):
+            with self.subTest(bus=name):
+                path = os.path.join(self.session.tmp, name)
+                bus = kind(path)
+                self.addCleanup(bus.close)
+                address = f"unix:path={path}"
+                window = self.start_in({"DBUS_SESSION_BUS_ADDRESS": address})
+                self.takes_a_city(window)
+                stderr = self.close(window)
+                self.assertEqual(
+                    stderr,
+                    f"citygrid: the session bus ({address}) did not answer within 1 s; "
+                    "the program goes on without it, out of reach of screen readers.\n",
+                )
+                # Only the program's own greeting reached the bus: Qt never tried it.
+                self.assertEqual(len(bus.accepted), 1)
 
     def test_a_slow_bus_is_waited_for_until_it_answers_and_used(self):
         daemon_path = os.path.join(self.session.tmp, "bus")

@@ -39,7 +39,7 @@ void ClickThroughWindow(const QWidget* widget) {
     QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, MiddleInWindow(widget));
 }
 
-std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
+std::optional<SeenBox> ClosingBox(const std::function<void()>& action) {
     constexpr int Attempts = 5;
     ModalBoxCatcher catcher(
         [](QWidget* box) {
@@ -47,9 +47,13 @@ std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
                 message->done(QMessageBox::Ok);
         },
         Attempts);
-    ClickMiddle(widget);
+    action();
     std::vector<SeenBox> seen = catcher.Take();
     if (seen.empty())
         return std::nullopt;
     return seen.front();
+}
+
+std::optional<SeenBox> ClickClosingBox(QWidget* widget) {
+    return ClosingBox([widget] { ClickMiddle(widget); });
 }

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -24,6 +25,9 @@ QPoint MiddleInWindow(const QWidget* widget);
 // person's click is.
 void ClickThroughWindow(const QWidget* widget);
 
+// Runs the action with a box catcher waiting: the box it opens is read and closed with OK inside
+// the action; nothing comes back when none opened.
+std::optional<SeenBox> ClosingBox(const std::function<void()>& action);
 // Clicks the middle of widget. A modal box that the click opens (an error report, say) is read and
 // closed with OK inside the click; nothing comes back when none opened.
 std::optional<SeenBox> ClickClosingBox(QWidget* widget);
