@@ -5,48 +5,56 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
-struct ReportCase {
+// A message by its last character, and what each report makes of it. The two rules part at ")", "!",
+// ",", "-", a blank and a quote, characters whose codes are below that of ".".
+struct LastCharacter {
+    const char* what;
     const char16_t* message;
-    const char16_t* shown;
+    const char16_t* report;  // the error report's text
+    const char16_t* startup; // the start-up report's text
 };
 
-class ReportTextCases : public ::testing::TestWithParam<ReportCase> {};
-
-TEST_P(ReportTextCases, AddsAFullStopOnlyAfterCharactersAboveIt) {
-    EXPECT_EQ(ReportText(QString::fromUtf16(GetParam().message)), QString::fromUtf16(GetParam().shown));
+void PrintTo(const LastCharacter& row, std::ostream* os) {
+    *os << row.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LastCharacter, ReportTextCases,
-    ::testing::Values(ReportCase{u"", u""}, ReportCase{u"letter a", u"letter a."}, ReportCase{u"Z", u"Z."},
-                      ReportCase{u"digit 7", u"digit 7."}, ReportCase{u"colon:", u"colon:."},
-                      ReportCase{u"semicolon;", u"semicolon;."}, ReportCase{u"question?", u"question?."},
-                      ReportCase{u"slash/", u"slash/."}, ReportCase{u"stop.", u"stop."},
-                      ReportCase{u"bounds (5)", u"bounds (5)"}, ReportCase{u"bang!", u"bang!"},
-                      ReportCase{u"comma,", u"comma,"}, ReportCase{u"hyphen-", u"hyphen-"},
-                      ReportCase{u"blank ", u"blank "}, ReportCase{u"quote'", u"quote'"},
-                      ReportCase{u"Z\u00fcrich", u"Z\u00fcrich."}));
+class ReportTexts : public ::testing::TestWithParam<LastCharacter> {};
 
-class StartupReportTextCases : public ::testing::TestWithParam<ReportCase> {};
+TEST_P(ReportTexts, ErrorReportAddsAFullStopOnlyAfterCharactersAboveIt) {
+    EXPECT_EQ(ReportText(QString::fromUtf16(GetParam().message)), QString::fromUtf16(GetParam().report));
+}
 
-TEST_P(StartupReportTextCases, AddsAFullStopUnlessTheMessageIsEmptyOrEndsInOne) {
+TEST_P(ReportTexts, StartupReportAddsAFullStopUnlessTheMessageIsEmptyOrEndsInOne) {
     EXPECT_EQ(StartupReportText(QString::fromUtf16(GetParam().message)),
-              QString::fromUtf16(GetParam().shown));
+              QString::fromUtf16(GetParam().startup));
 }
 
-// The same last characters as the error report's, where the two rules part at ")", "!", ",", "-",
-// a blank and a quote.
 INSTANTIATE_TEST_SUITE_P(
-    LastCharacter, StartupReportTextCases,
-    ::testing::Values(ReportCase{u"", u""}, ReportCase{u"letter a", u"letter a."},
-                      ReportCase{u"digit 7", u"digit 7."}, ReportCase{u"question?", u"question?."},
-                      ReportCase{u"stop.", u"stop."}, ReportCase{u"(offset 33)", u"(offset 33)."},
-                      ReportCase{u"bang!", u"bang!."}, ReportCase{u"comma,", u"comma,."},
-                      ReportCase{u"hyphen-", u"hyphen-."}, ReportCase{u"blank ", u"blank ."},
-                      ReportCase{u"quote'", u"quote'."}, ReportCase{u"dots...", u"dots..."},
-                      ReportCase{u"Z\u00fcrich", u"Z\u00fcrich."}));
+    Messages, ReportTexts,
+    ::testing::Values(LastCharacter{"empty", u"", u"", u""},
+                      LastCharacter{"letter", u"letter a", u"letter a.", u"letter a."},
+                      LastCharacter{"capital_alone", u"Z", u"Z.", u"Z."},
+                      LastCharacter{"digit", u"digit 7", u"digit 7.", u"digit 7."},
+                      LastCharacter{"colon", u"colon:", u"colon:.", u"colon:."},
+                      LastCharacter{"semicolon", u"semicolon;", u"semicolon;.", u"semicolon;."},
+                      LastCharacter{"question_mark", u"question?", u"question?.", u"question?."},
+                      LastCharacter{"slash", u"slash/", u"slash/.", u"slash/."},
+                      LastCharacter{"full_stop", u"stop.", u"stop.", u"stop."},
+                      LastCharacter{"three_full_stops", u"dots...", u"dots...", u"dots..."},
+                      LastCharacter{"bounds_in_parentheses", u"bounds (5)", u"bounds (5)", u"bounds (5)."},
+                      LastCharacter{"offset_in_parentheses", u"(offset 33)", u"(offset 33)", u"(offset 33)."},
+                      LastCharacter{"exclamation_mark", u"bang!", u"bang!", u"bang!."},
+                      LastCharacter{"comma", u"comma,", u"comma,", u"comma,."},
+                      LastCharacter{"hyphen", u"hyphen-", u"hyphen-", u"hyphen-."},
+                      LastCharacter{"blank", u"blank ", u"blank ", u"blank ."},
+                      LastCharacter{"quote", u"quote'", u"quote'", u"quote'."},
+                      LastCharacter{"letter_beyond_ascii", u"Z\u00fcrich", u"Z\u00fcrich.", u"Z\u00fcrich."}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Format, InsertsArgumentsAsText) {
     EXPECT_EQ(Format(SInvalidInteger, {QStringLiteral("%s%n%d")}),

@@ -45,6 +45,12 @@ QRect DeviceRect(const TMonitorArea& monitor, const QRect& logical) {
             monitor.DeviceSize(logical.size())};
 }
 
+// A monitor whose available area starts at its origin, the corner where its logical and device pixels
+// meet: no panel along its top or left edge.
+TMonitorArea Monitor(const QRect& available, qreal scale = 1) {
+    return {available, available.topLeft(), scale};
+}
+
 // A frame with a title bar and a handle below, in device pixels.
 const QMargins framed(1, 23, 1, 5);
 
@@ -74,25 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
     Monitors, FormPlaced,
     ::testing::Values(
         // At its place, the frame's outer edges where the layout puts the window's.
-        FormPlacing{"framed", {QRect(0, 0, 1280, 1024), {}, 1}, framed, QRect(224, 245, 977, 535)},
-        FormPlacing{"unframed", {QRect(0, 0, 1280, 1024), {}, 1}, QMargins(), QRect(223, 222, 979, 563)},
-        FormPlacing{"screen_800x600", {QRect(0, 0, 800, 600), {}, 1}, framed, QRect(1, 60, 798, 535)},
-        FormPlacing{"screen_640x480", {QRect(0, 0, 640, 480), {}, 1}, framed, QRect(1, 23, 638, 452)},
+        FormPlacing{"framed", Monitor(QRect(0, 0, 1280, 1024)), framed, QRect(224, 245, 977, 535)},
+        FormPlacing{"unframed", Monitor(QRect(0, 0, 1280, 1024)), QMargins(), QRect(223, 222, 979, 563)},
+        FormPlacing{"screen_800x600", Monitor(QRect(0, 0, 800, 600)), framed, QRect(1, 60, 798, 535)},
+        FormPlacing{"screen_640x480", Monitor(QRect(0, 0, 640, 480)), framed, QRect(1, 23, 638, 452)},
         // The right-hand monitor of two, shorter than the designed rectangle's bottom.
-        FormPlacing{"right_monitor_1024x768",
-                    {QRect(1920, 0, 1024, 768), QPoint(1920, 0), 1},
-                    framed,
+        FormPlacing{"right_monitor_1024x768", Monitor(QRect(1920, 0, 1024, 768)), framed,
                     QRect(1921, 228, 977, 535)},
         // 144 dots per inch on 1920 x 1080: 1280 x 720 logical pixels, and a frame of device pixels
         // that is no whole number of logical ones. Fitted in logical pixels the frame's bottom
         // reached 2 pixels past the screen.
-        FormPlacing{"scale_1_5", {QRect(0, 0, 1920, 1080), {}, 1.5}, framed, QRect(224, 171, 977, 545)},
-        FormPlacing{"scale_1_25", {QRect(0, 0, 1600, 900), {}, 1.25}, framed, QRect(224, 175, 977, 541)},
-        FormPlacing{"scale_1_5_right_monitor",
-                    {QRect(1920, 0, 1920, 1080), QPoint(1920, 0), 1.5},
-                    framed,
+        FormPlacing{"scale_1_5", Monitor(QRect(0, 0, 1920, 1080), 1.5), framed, QRect(224, 171, 977, 545)},
+        FormPlacing{"scale_1_25", Monitor(QRect(0, 0, 1600, 900), 1.25), framed, QRect(224, 175, 977, 541)},
+        FormPlacing{"scale_1_5_right_monitor", Monitor(QRect(1920, 0, 1920, 1080), 1.5), framed,
                     QRect(1921, 171, 977, 545)},
-        FormPlacing{"scale_2_too_small", {QRect(0, 0, 1920, 1080), {}, 2}, framed, QRect(1, 12, 958, 525)}),
+        FormPlacing{"scale_2_too_small", Monitor(QRect(0, 0, 1920, 1080), 2), framed,
+                    QRect(1, 12, 958, 525)}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct BoxPlacing {
@@ -127,24 +130,18 @@ TEST_P(BoxPlaced, CentresItsFrameOnTheMonitorAndKeepsItThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Monitors, BoxPlaced,
-    ::testing::Values(
-        BoxPlacing{"short", {QRect(0, 0, 1280, 1024), {}, 1}, QSize(202, 84), QRect(539, 479, 202, 84)},
-        BoxPlacing{
-            "left_monitor", {QRect(0, 0, 1920, 1080), {}, 1}, QSize(202, 84), QRect(859, 507, 202, 84)},
-        BoxPlacing{"right_monitor",
-                   {QRect(1920, 0, 1920, 1080), QPoint(1920, 0), 1},
-                   QSize(202, 84),
-                   QRect(2779, 507, 202, 84)},
-        BoxPlacing{"taller_than_the_screen",
-                   {QRect(0, 0, 1280, 1024), {}, 1},
-                   QSize(1300, 2000),
-                   QRect(1, 23, 1278, 996)},
-        BoxPlacing{"scale_1_5_megabyte",
-                   {QRect(0, 0, 1920, 1080), {}, 1.5},
-                   QSize(1300, 2000),
-                   QRect(1, 16, 1278, 700)},
-        BoxPlacing{
-            "scale_1_5_short", {QRect(0, 0, 1920, 1080), {}, 1.5}, QSize(202, 84), QRect(539, 324, 202, 84)}),
+    ::testing::Values(BoxPlacing{"short", Monitor(QRect(0, 0, 1280, 1024)), QSize(202, 84),
+                                 QRect(539, 479, 202, 84)},
+                      BoxPlacing{"left_monitor", Monitor(QRect(0, 0, 1920, 1080)), QSize(202, 84),
+                                 QRect(859, 507, 202, 84)},
+                      BoxPlacing{"right_monitor", Monitor(QRect(1920, 0, 1920, 1080)), QSize(202, 84),
+                                 QRect(2779, 507, 202, 84)},
+                      BoxPlacing{"taller_than_the_screen", Monitor(QRect(0, 0, 1280, 1024)),
+                                 QSize(1300, 2000), QRect(1, 23, 1278, 996)},
+                      BoxPlacing{"scale_1_5_megabyte", Monitor(QRect(0, 0, 1920, 1080), 1.5),
+                                 QSize(1300, 2000), QRect(1, 16, 1278, 700)},
+                      BoxPlacing{"scale_1_5_short", Monitor(QRect(0, 0, 1920, 1080), 1.5), QSize(202, 84),
+                                 QRect(539, 324, 202, 84)}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct Coordinate {
