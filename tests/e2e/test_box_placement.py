@@ -6,9 +6,7 @@ began before the window manager took it, which a loaded machine can delay: most 
 import unittest
 
 from citygrid_kit import xproto
-from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, cell
-from citygrid_kit.harness import offer_clipboard
-from citygrid_kit.waiting import wait_until
+from citygrid_kit.form import ADD_CITY, ROW_NUM, FormCase, cell
 from test_long_name import NAME
 
 OPENS = 20
@@ -73,16 +71,9 @@ class BoxesStayWhereTheyOpen(FormCase):
 
     def test_a_megabyte_names_box_never_moves_once_mapped(self):
         form = self.start()
-        program = form.program
-        owner = offer_clipboard(self.session, NAME)
-        program.click(*CITY_NAME.center())
-        program.key("ctrl+a")
-        program.key("ctrl+v")
-        # the name pasted whole: the program takes the clipboard over when it copies it back out
-        program.key("ctrl+a", "ctrl+c")
-        wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
+        form.paste_name(NAME)
         form.enter(ROW_NUM, "2")
-        program.click(*ADD_CITY.center())
+        form.program.click(*ADD_CITY.center())
         form.wait_city(2)
         heights = self.assert_boxes_still(form, 2)
         # the megabyte's boxes, as tall as the screen lets them be

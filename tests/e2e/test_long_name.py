@@ -5,9 +5,8 @@ showing the text cut short, and closes at Enter."""
 import unittest
 
 from citygrid_kit import xproto
-from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, TITLE, FormCase, cell
-from citygrid_kit.harness import clipboard_text, is_dark, offer_clipboard
-from citygrid_kit.waiting import wait_until
+from citygrid_kit.form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
+from citygrid_kit.harness import clipboard_text, is_dark
 
 # Words that wrap at their boundaries, a word wider than any line, which is broken anywhere, and
 # names beyond Latin-1, over and over to a megabyte of UTF-8.
@@ -65,15 +64,8 @@ class LongName(FormCase):
         the X server makes from the click on in a log. Returns the form, the box and the log."""
         form = self.start()
         program = form.program
-        owner = offer_clipboard(self.session, NAME)
-        # a click puts the caret into City_name, and its whole text is selected and pasted over
-        program.click(*CITY_NAME.center())
-        program.key("ctrl+a")
-        program.key("ctrl+v")
-        # copied back out of City_name, the whole megabyte as it was, non-Latin-1 text included: the
-        # program takes the clipboard over, and xclip ends
-        program.key("ctrl+a", "ctrl+c")
-        wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
+        form.paste_name(NAME)
+        # copied back out of City_name, the whole megabyte as it was, non-Latin-1 text included
         copied = clipboard_text(self.session)
         self.assertEqual(len(copied), len(NAME))
         changed = next((i for i, (a, b) in enumerate(zip(copied, NAME)) if a != b), None)

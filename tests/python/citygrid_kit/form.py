@@ -6,7 +6,7 @@ import contextlib
 import os
 import unittest
 
-from .harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session
+from .harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, offer_clipboard
 from .waiting import wait_until
 from .xsession import Monitor
 
@@ -122,6 +122,18 @@ class Form:
             self.program.type(text)
         else:
             self.program.key("BackSpace")
+
+    def paste_name(self, name):
+        """Pastes name into City_name as a person pastes it: a click puts the caret there, and its
+        whole text is selected and pasted over; then it is selected and copied back out, which
+        makes the program take the clipboard over, so that the copy it made is on the clipboard."""
+        owner = offer_clipboard(self.session, name)
+        self.program.click(*CITY_NAME.center())
+        self.program.key("ctrl+a")
+        self.program.key("ctrl+v")
+        self.program.key("ctrl+a", "ctrl+c")
+        # xclip ends once another client owns the clipboard
+        wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
 
     def add_city(self, row, name):
         self.enter(ROW_NUM, row)
