@@ -4,16 +4,26 @@ ImageMagick's import. Every process started here is ended by its own process id.
 
 import os
 import re
+import struct
 import subprocess
+import time
 
 from . import xproto
 from .waiting import TIMEOUT, WaitTimeout, wait_until
 from .xsession import Started, XSession, end_process
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-# How long a window must stay as the window manager left it to count as placed: the program may
-# still move or resize it in answer to being framed, and a loaded machine answers late.
-PLACEMENT_QUIET = 0.5
+
+# The X events and event masks that tell a window's placing.
+MAP_NOTIFY, UNMAP_NOTIFY, REPARENT_NOTIFY, CONFIGURE_NOTIFY, PROPERTY_NOTIFY, CLIENT_MESSAGE = (
+    19,
+    18,
+    21,
+    22,
+    28,
+    33,
+)
+STRUCTURE_NOTIFY, PROPERTY_CHANGE = 1 << 17, 1 << 22
 
 
 class Image:
@@ -277,14 +287,126 @@ class Session(XSession):
         with xproto.Connection(self.display) as connection:
             connection.set_transient_for(window, owner)
 
-    def wait_placed(self, window, quiet=PLACEMENT_QUIET, timeout=TIMEOUT):
-        """Waits until the window manager has framed the window and it has stayed where it was put
-        for quiet seconds: from then on its place and size can be measured."""
-        with xproto.Connection(self.display) as connection:
-            if connection.wait_placed(window, quiet, timeout, self.manager.frame_extents) is None:
+    def wait_placed(self, window, timeout=TIMEOUT):
+        """Waits until the window manager has framed and shown the window and the program has
+        answered that, as far as it moves or resizes the window in answer to being framed: from then
+        on its place and size can be measured."""
+        with PlacementWatch(self.display) as connection:
+            if connection.wait_placed(window, timeout, self.manager.frame_extents) is None:
                 raise WaitTimeout(
                     f"timed out after {timeout:.0f} s waiting for window {window:#x} to be placed"
                 )
+
+
+class PlacementWatch(xproto.Connection):
+    """A connection that tells when a window is placed by what the window manager and the program
+    answer, never by how long nothing has happened."""
+
+    def _is_viewable(self, window):
+        """Whether the window and all its ancestors are mapped."""
+        reply = self._reply(self._request(3, 0, struct.pack("<I", window)))  # GetWindowAttributes
+        return reply[26] == 2
+
+    def _on_root(self, window):
+        """The window's place on the root and its size, its X border left out."""
+        reply = self._reply(self._request(14, 0, struct.pack("<I", window)))  # GetGeometry
+        width, height = struct.unpack_from("<HH", reply, 16)
+        body = struct.pack("<IIhh", window, self.root, 0, 0)
+        x, y = struct.unpack_from("<hh", self._reply(self._request(40, 0, body)), 12)  # TranslateCoordinates
+        return x, y, width, height
+
+    def _wish(self, window):
+        """The place and size that the program last asked for, as it tells the window manager beside
+        every such request (WM_NORMAL_HINTS): x, y, width, height and whether x and y are the window's
+        own place (static gravity) rather than its frame's; None where it named no place or size."""
+        hints = self.cardinals(window, "WM_NORMAL_HINTS")
+        position, size, gravity_given, static_gravity = 1 | 4, 2 | 8, 1 << 9, 10
+        if not hints or len(hints) < 18 or not hints[0] & position or not hints[0] & size:
+            return None
+        x, y = (v - (1 << 32) if v >= 1 << 31 else v for v in hints[1:3])
+        return x, y, hints[3], hints[4], bool(hints[0] & gravity_given) and hints[17] == static_gravity
+
+    def _ping(self, window, stamp):
+        """Asks the program that owns the window for a sign of life (_NET_WM_PING): it answers on the
+        root once it has handled every event that reached it before."""
+        data = struct.pack("<5I", self.atom("_NET_WM_PING"), stamp, window, 0, 0)
+        event = struct.pack("<BBHII", CLIENT_MESSAGE, 32, 0, window, self.atom("WM_PROTOCOLS")) + data
+        self._request(25, 0, struct.pack("<II", window, 0) + event)  # SendEvent, to the window's owner
+
+    def wait_placed(self, window, timeout, with_extents=True):
+        """Waits until the window manager has framed the window and shown it (it is reparented and
+        viewable and, unless with_extents is false for a manager that never sets them, its
+        _NET_FRAME_EXTENTS are set), and the program has answered what it heard of that: two pings in
+        a row answered with no move, resize, mapping, reparenting or new frame extents of the window
+        or its frame between; where the program asked for a new place or size meanwhile, the window
+        manager answers that request first. Returns the frame, or None when that does not happen
+        within timeout seconds."""
+        deadline = time.monotonic() + timeout
+        extents, hints = self.atom("_NET_FRAME_EXTENTS"), self.atom("WM_NORMAL_HINTS")
+        pong = (self.root, self.atom("WM_PROTOCOLS"), self.atom("_NET_WM_PING"))
+        # the program answers a ping on the root
+        self.select_input(self.root, STRUCTURE_NOTIFY)
+        watched, stamp = set(), 0
+
+        def heard():
+            """What the next event tells: "changed" where the window or its frame is placed anew,
+            "asked" for the program's new wish, "answered" for the answer to the last ping; None past
+            the deadline."""
+            while (event := self.next_event(deadline - time.monotonic())) or time.monotonic() <= deadline:
+                code = event[0] & 0x7F if event else None
+                if code in (MAP_NOTIFY, UNMAP_NOTIFY, REPARENT_NOTIFY, CONFIGURE_NOTIFY):
+                    return "changed"
+                if code == PROPERTY_NOTIFY:
+                    changed_window, atom = struct.unpack_from("<II", event, 4)
+                    if atom == extents:
+                        return "changed"
+                    if atom == hints and changed_window == window:
+                        return "asked"
+                if code == CLIENT_MESSAGE and struct.unpack_from("<IIIII", event, 4) == (
+                    *pong,
+                    stamp,
+                    window,
+                ):
+                    return "answered"
+            return None
+
+        while True:
+            frame = self.top_level(window)
+            for w in {window, frame} - watched:
+                self.select_input(w, STRUCTURE_NOTIFY | PROPERTY_CHANGE)
+                watched.add(w)
+            # what happened before the events were selected is read from the server's state
+            self.sync()
+            framed = (
+                frame != window
+                and self._is_viewable(window)
+                and (not with_extents or self.cardinals(window, "_NET_FRAME_EXTENTS") is not None)
+            )
+            if not framed:
+                if heard() is None:
+                    return None
+                continue
+            news = set()
+            for _ in range(2):
+                stamp += 1
+                self._ping(window, stamp)
+                while (what := heard()) != "answered":
+                    if what is None:
+                        return None
+                    news.add(what)
+            wish = self._wish(window) if news == {"asked"} else None
+            if wish is not None:
+                x, y, width, height, own_place = wish
+                place = self._on_root(window if own_place else frame)[:2]
+                if (x, y, width, height) != (*place, *self._on_root(window)[2:]):
+                    # the window manager answers every such request with a ConfigureNotify, a made-up
+                    # one where it leaves the window as it is
+                    while (what := heard()) != "changed":
+                        if what is None:
+                            return None
+                    news.add(what)
+            if "changed" not in news:
+                return frame
 
 
 class Program(Started):
