@@ -258,7 +258,7 @@ private:
         : QMessageBox(icon, caption, QString(), QMessageBox::Ok, owner)
         , text_(text)
         , lines_(lines)
-        , monitor_(BoxMonitor(parentWidget())) {
+        , monitor_(MonitorOf(parentWidget())) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);

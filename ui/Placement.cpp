@@ -133,10 +133,6 @@ QScreen* MonitorOf(const QWidget* window) {
     return QGuiApplication::primaryScreen();
 }
 
-QScreen* BoxMonitor(const QWidget* owner) {
-    return owner ? MonitorOf(owner) : QGuiApplication::primaryScreen();
-}
-
 QMargins FrameOf(const QWidget* window) {
     if (!window)
         return {};

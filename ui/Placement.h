@@ -65,12 +65,8 @@ QRect PlaceBox(const TMonitorArea& monitor, const QSize& client, const QMargins&
 TMonitorArea MonitorAreaOf(const QScreen* screen);
 
 // The monitor that holds the centre of window's outer rectangle, else the window's own screen, else
-// the primary one.
+// (and for no window) the primary one.
 QScreen* MonitorOf(const QWidget* window);
-
-// The monitor a box is shown on, decided once when it is asked for: that of owner, the window that was
-// active then (or the program's shown window), else the primary monitor.
-QScreen* BoxMonitor(const QWidget* owner);
 
 // The frame around a shown window, in device pixels, as the window manager reports it; none where it
 // reports none.
