@@ -10,12 +10,21 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// A logical coordinate's device pixel along one axis whose origin lies at the same place in both.
+int DeviceCoordinate(qreal scale, int origin, int logical) {
+    return origin + qRound((logical - origin) * scale);
+}
+
+} // namespace
+
 int TMonitorArea::DeviceX(int logicalX) const {
-    return origin.x() + qRound((logicalX - origin.x()) * scale);
+    return DeviceCoordinate(scale, origin.x(), logicalX);
 }
 
 int TMonitorArea::DeviceY(int logicalY) const {
-    return origin.y() + qRound((logicalY - origin.y()) * scale);
+    return DeviceCoordinate(scale, origin.y(), logicalY);
 }
 
 QSize TMonitorArea::DeviceSize(const QSize& logical) const {
@@ -42,7 +51,7 @@ QPoint CentreWithin(const QSize& size, const QRect& area) {
 }
 
 int LogicalCoordinate(qreal scale, int origin, int low, int high, int target) {
-    const auto device = [&](int logical) { return origin + qRound((logical - origin) * scale); };
+    const auto device = [&](int logical) { return DeviceCoordinate(scale, origin, logical); };
     const int aim = qBound(low, target, qMax(low, high));
     // Logical coordinates one apart lie at most a rounded-up scale apart in device pixels: the few
     // around the aim's own hold the nearest.
