@@ -77,8 +77,6 @@ QMargins FrameOf(const QWidget* window);
 // says where it draws the frames itself. Nothing where no one can tell.
 std::optional<QMargins> FrameInAdvance(QWidget* window);
 
-// The frame that window will get once it is mapped, in device pixels, asked of the window manager
-// before window is shown, its native window made; where it cannot tell, the frame of like, a window
-// the same window manager frames, else what the platform says of window's own frame before it is
-// mapped (none on X11).
+// The frame that window will get once it is mapped, in device pixels, as FrameInAdvance tells it;
+// where no one can tell, the frame of like, a window the same window manager frames.
 QMargins FrameToCome(QWidget* window, const QWidget* like);
