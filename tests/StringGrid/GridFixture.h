@@ -4,6 +4,7 @@
 // the cells it draws, the paints it gets, covers laid over it.
 
 #include "tests/support/BareParent.h"
+#include "tests/support/Counters.h"
 #include "ui/Application.h"
 #include "ui/StringGrid.h"
 
@@ -39,20 +40,6 @@ inline std::map<Cell, int> Once(std::initializer_list<int> cols, std::initialize
     return cells;
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 // The grid as the program lays it out: Left 96, Top 208, 320 x 120 on a shown parent.
 class StringGridTest : public ::testing::Test {
 protected:
@@ -68,7 +55,7 @@ protected:
             EXPECT_EQ(sender, grid);
             draws.push_back({col, row, rect, state});
         };
-        paints = std::make_unique<PaintCounter>(viewport());
+        paints = std::make_unique<EventCounter>(viewport());
         parent->Widget()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(parent->Widget()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !draws.empty(); }));
@@ -104,7 +91,7 @@ protected:
     }
     void Forget() {
         draws.clear();
-        paints->count = 0;
+        paints->paints = 0;
     }
     // Writes a cell in view and waits until the grid has drawn it. Updates asked for before are
     // painted by then, so whatever else was drawn is what they caused.
@@ -127,7 +114,7 @@ protected:
     TBareParent* parent = nullptr;
     TStringGrid* grid = nullptr;
     std::vector<DrawCall> draws;
-    std::unique_ptr<PaintCounter> paints;
+    std::unique_ptr<EventCounter> paints;
 };
 
 // A cell in view that no case draws, written last: once it is drawn, every paint that the case asked

@@ -152,7 +152,7 @@ TEST_F(StringGridTest, WritesThatFindTheirValueInPlaceRepaintNothing) {
     grid->SetProperty("Color", "clWindow");
     WriteSentinelAndWait(Sentinel);
     EXPECT_EQ(DrawnCells(), (std::map<Cell, int>{{Sentinel, 1}}));
-    EXPECT_EQ(paints->count, 1);
+    EXPECT_EQ(paints->paints, 1);
 }
 
 TEST_F(StringGridTest, AChangedSettingRepaintsTheCells) {
