@@ -312,8 +312,9 @@ TEST(EditTextBudget, IsHalfTheAddressSpaceLeftAtItsCostPerCharacterUpToTheCapaci
         qsizetype expected;
     } rows[] = {
         {std::nullopt, EditTextCapacity},
-        {used + 100 * MiB, qsizetype(100 * MiB / 2 / EditBytesPerCharacter)},
-        {used + 300 * MiB, qsizetype(300 * MiB / 2 / EditBytesPerCharacter)},
+        // 100 MiB left: half of it, 52,428,800 bytes, at 100 bytes a character.
+        {used + 100 * MiB, 524'288},
+        {used + 300 * MiB, 1'572'864},
         {used + 1024 * MiB, EditTextCapacity},
         {used, 0},
         {used / 2, 0},
