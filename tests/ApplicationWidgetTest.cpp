@@ -53,7 +53,6 @@ TEST(Title, ComesFromThisProcesssExecutable) {
 }
 
 inline constexpr char kUnit1[] = ":/forms/Unit1.json";
-inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
 inline constexpr char kMissingField[] = ":/fixtures/MissingField.json";
 inline constexpr char kWrongKind[] = ":/fixtures/WrongKind.json";
 inline constexpr char kNotJson[] = ":/fixtures/NotJson.json";

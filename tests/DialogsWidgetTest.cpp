@@ -315,8 +315,6 @@ TEST(ShowMessage, AHugeTextNeverMakesTheShownBoxLargerThanTheScreen) {
     EXPECT_TRUE(seen->box.text.endsWith(u'\u2026'));
 }
 
-inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
-
 struct Opening {
     const char* what;
     std::function<void()> open;
@@ -358,11 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   Application->HandleException(std::make_exception_ptr(
                                       EConvertError(QStringLiteral("'abc' is not a valid integer value"))));
                               }},
-                      Opening{"startup_report",
-                              [] {
-                                  TLayoutForm<kMissingHandler>* form = nullptr;
-                                  Application->CreateForm(form);
-                              }}),
+                      Opening{"startup_report", &OpenStartupReport}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A window of the program, counting its paints and its button's clicks.

@@ -21,8 +21,6 @@
 
 namespace {
 
-inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
-
 QScreen* Monitor(const QString& name) {
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->name() == name)
@@ -39,11 +37,6 @@ struct BoxCase {
 
 void PrintTo(const BoxCase& box, std::ostream* os) {
     *os << box.what;
-}
-
-void OpenStartupReport() {
-    TLayoutForm<kMissingHandler>* form = nullptr;
-    Application->CreateForm(form);
 }
 
 class BoxMonitor : public ::testing::TestWithParam<BoxCase> {};

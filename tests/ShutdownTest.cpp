@@ -80,8 +80,6 @@ TEST(Shutdown, TerminateEndsAnOpenBoxAndTheLoop) {
     EXPECT_TRUE(Application->Terminated());
 }
 
-inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
-
 TEST(Shutdown, StartupFailureShowsNothing) {
     Application->Initialize(savedArgc, savedArgv);
     // Every window that shows, apart from the report.

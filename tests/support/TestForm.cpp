@@ -1,5 +1,6 @@
 #include "tests/support/TestForm.h"
 
+#include "ui/Application.h"
 #include "ui/FormReader.h"
 
 TTestForm::TTestForm(TComponent* owner, const QString& layout)
@@ -19,3 +20,8 @@ void TTestForm::StringGrid1DrawCell(TObject*, int, int, const TRect&, TGridDrawS
 void TTestForm::StringGrid1TopLeftChanged(TObject*) {}
 
 void TTestForm::StringGrid1CellActivate(TObject*) {}
+
+void OpenStartupReport() {
+    TLayoutForm<kMissingHandler>* form = nullptr;
+    Application->CreateForm(form);
+}

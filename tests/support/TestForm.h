@@ -30,3 +30,9 @@ public:
     explicit TLayoutForm(TComponent* owner)
         : TTestForm(owner, QString::fromLatin1(Layout)) {}
 };
+
+// A layout of the tests that binds Add_City.OnClick to a handler no form has: reading it fails.
+inline constexpr char kMissingHandler[] = ":/fixtures/MissingHandler.json";
+
+// Makes a form of kMissingHandler through the application, whose start-up report then shows.
+void OpenStartupReport();
