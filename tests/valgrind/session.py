@@ -27,9 +27,6 @@ from citygrid_kit.waiting import wait_until
 START_TIMEOUT = 300.0
 BOX_TIMEOUT = 120.0
 EXIT_TIMEOUT = 300.0
-# The program under memcheck answers being framed late: its window counts as placed once it has
-# stayed put this long.
-PLACEMENT_QUIET = 2.0
 VALGRIND_FAILED = 99
 # The application's title, from the executable's name; it captions every box.
 BOX_TITLE = "citygrid"
@@ -74,7 +71,7 @@ class Session:
     def start(self):
         self.form = wait_until(lambda: self.visible_windows("Form1"), "the window Form1", START_TIMEOUT)[0]
         # every click is at a point of the form's client area, measured once
-        self.x.wait_placed(self.form, PLACEMENT_QUIET, START_TIMEOUT)
+        self.x.wait_placed(self.form, START_TIMEOUT)
         self.activate(self.form)
         self.origin = self.client_origin(self.form)
 
