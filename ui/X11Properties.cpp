@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <poll.h>
 #include <utility>
 #include <vector>
@@ -25,11 +29,18 @@ xcb_connection_t* X11Connection() {
 }
 
 xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+    // An atom is the server's, the same on every connection to it and for as long as it runs, and
+    // the program speaks to one server: each name costs a round trip once, not at every frame asked.
+    static std::map<std::string, xcb_atom_t, std::less<>> known;
+    if (const auto it = known.find(std::string_view(name)); it != known.end())
+        return it->second;
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (atom != XCB_ATOM_NONE)
+        known.emplace(name, atom);
     return atom;
 }
 
