@@ -16,9 +16,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <string_view>
-#include <poll.h>
 #include <utility>
 #include <vector>
 #include <xcb/xcb.h>
