@@ -5,8 +5,8 @@ QT_QPA_PLATFORM=wayland it is a native Wayland client, DISPLAY or not. A headles
 seat, so both are driven through the accessibility bus, as a screen reader drives the program, and
 the grid is read through it too.
 
-Self-contained but for xsession's look-up of a name on the session bus: weston, Xwayland, the
-accessibility bus and python3-xlib, nothing of the X11 tests' harness. Run inside a private session
+Self-contained but for xsession's look-up of a name on the session bus and xproto's X protocol:
+weston, Xwayland and the accessibility bus, nothing of the X11 tests' harness. Run inside a private session
 bus (dbus-run-session), as ctest runs it. Every process it starts is ended by its id; every wait has
 a deadline."""
 
@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
-from citygrid_kit import waiting
+from citygrid_kit import waiting, xproto
 from citygrid_kit.xsession import session_bus_has
 
 WAIT_SECONDS = 60.0
@@ -137,14 +137,10 @@ def find(root, role, name):
 def x_windows(x, pid):
     """The X windows of the process, found by _NET_WM_PID among the root's children and theirs:
     weston's window manager puts each top-level window into a frame window of its own."""
-    from Xlib import Xatom
-
-    pid_atom = x.intern_atom("_NET_WM_PID")
-    frames = x.screen().root.query_tree().children
     found = []
-    for window in frames + [child for frame in frames for child in frame.query_tree().children]:
-        owner = window.get_full_property(pid_atom, Xatom.CARDINAL)
-        if owner and owner.value[0] == pid:
+    for window in x.top_windows():
+        owner = x.cardinals(window, "_NET_WM_PID")
+        if owner and owner[0] == pid:
             found.append(window)
     return found
 
@@ -241,25 +237,25 @@ class WaylandDesktop(unittest.TestCase):
         wait_on_bus(lambda: find(form, "label", name), f"the city label {name}")
 
     def test_through_xwayland_it_asks_for_its_place_takes_a_city_and_a_close_ends_it_with_0(self):
-        from Xlib import X, Xatom, Xutil, display, protocol
-
         process = self.start(DISPLAY=self.weston.display)
-        x = display.Display(self.weston.display)
+        x = xproto.Connection(self.weston.display)
         self.addCleanup(x.close)
 
         def x_window():
             self.assertIsNone(process.poll(), f"the program ended with exit code {process.returncode}")
-            shown = [w for w in x_windows(x, process.pid) if w.get_attributes().map_state == X.IsViewable]
-            return next((w for w in shown if w.get_wm_name() == "Form1"), None)
+            shown = [w for w in x_windows(x, process.pid) if x.viewable(w)]
+            return next((w for w in shown if x.text(w, xproto.WM_NAME) == "Form1"), None)
 
         # an X client: the window is Xwayland's, not a Wayland surface of its own
         window = wait_on_bus(x_window, "Form1 as an X window of Xwayland")
-        self.assertEqual(window.get_wm_class(), ("citygrid", "citygrid"))
+        # WM_CLASS: the instance's name and the class's, each ended by a NUL
+        self.assertEqual(x.text(window, xproto.WM_CLASS).split("\0")[:2], ["citygrid", "citygrid"])
         # It asks for its designed place as on X11; where it opens is the compositor's choice, and
         # weston's shell places every window itself.
         # WM_NORMAL_HINTS as stored: flags, then the place that window managers read
-        hints = window.get_full_property(Xatom.WM_NORMAL_HINTS, Xatom.WM_SIZE_HINTS).value
-        self.assertTrue(hints[0] & (Xutil.USPosition | Xutil.PPosition), list(hints))
+        hints = x.cardinals(window, xproto.WM_NORMAL_HINTS)
+        user_position, program_position = 1, 4
+        self.assertTrue(hints[0] & (user_position | program_position), list(hints))
         self.assertEqual(tuple(hints[1:3]), DESIGNED_PLACE)
         form = self.wait_form(process)
 
@@ -270,13 +266,9 @@ class WaylandDesktop(unittest.TestCase):
         self.wait_city(form, 2, "Paris")
 
         # what weston's window manager sends when its close button is clicked
-        protocols, delete = x.intern_atom("WM_PROTOCOLS"), x.intern_atom("WM_DELETE_WINDOW")
-        self.assertIn(delete, window.get_wm_protocols())
-        message = protocol.event.ClientMessage(
-            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
-        )
-        window.send_event(message, event_mask=X.NoEventMask)
-        x.sync()
+        delete = x.atom("WM_DELETE_WINDOW")
+        self.assertIn(delete, x.cardinals(window, "WM_PROTOCOLS") or ())
+        x.send_client_message(window, "WM_PROTOCOLS", (delete, 0, 0, 0, 0), to_root=False)  # CurrentTime
         self.assertEqual(process.wait(timeout=WAIT_SECONDS), 0)
 
     def test_native_wayland_shows_the_window_adds_a_city_through_the_accessibility_bus_and_ends_on_sigterm(
@@ -284,15 +276,13 @@ class WaylandDesktop(unittest.TestCase):
     ):
         import pyatspi
 
-        from Xlib import display
-
         # DISPLAY is set as on any Wayland desktop: the platform asked for wins over XWayland
         process = self.start(QT_QPA_PLATFORM="wayland", DISPLAY=self.weston.display)
         form = self.wait_form(process)
         wait_on_bus(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
         self.add_city(form, "3", "Oslo")
         self.wait_city(form, 3, "Oslo")
-        x = display.Display(self.weston.display)
+        x = xproto.Connection(self.weston.display)
         self.addCleanup(x.close)
         self.assertEqual(x_windows(x, process.pid), [], "the program made X windows on Xwayland")
 

@@ -2,7 +2,14 @@
 window manager to close a window (_NET_CLOSE_WINDOW), as a taskbar or pager does (xdotool's
 windowclose destroys the window instead, which no user can do); and waiting until the window
 manager has placed a window, told by the events the server sends about it rather than by a guess
-of how long placing takes; and telling that a window manager handles windows, by giving it one."""
+of how long placing takes; and telling that a window manager handles windows, by giving it one.
+The benchmarks and the Wayland test use it too: to find a window and read its properties and
+pixels, to press keys and buttons through the X test extension (XTEST), and to hear what is drawn
+from the DAMAGE extension.
+
+Errors come back as XError from the call that reads them. A connection made with
+drop_async_errors=True drops the errors of requests that have no reply instead, as a client does
+that watches windows which may go away before its request arrives."""
 
 import collections
 import select
@@ -18,6 +25,24 @@ _SUBSTRUCTURE_REDIRECT = 1 << 20
 _PROPERTY_CHANGE = 1 << 22
 _CW_EVENT_MASK = 1 << 11
 _MAP_NOTIFY, _REPARENT_NOTIFY, _CONFIGURE_NOTIFY, _PROPERTY_NOTIFY = 19, 21, 22, 28
+_CREATE_NOTIFY, _DESTROY_NOTIFY, _UNMAP_NOTIFY, _GRAVITY_NOTIFY = 16, 17, 18, 24
+
+# Atoms that every X server predefines: no round trip to look them up.
+WM_NAME, WM_NORMAL_HINTS, WM_CLASS, WM_TRANSIENT_FOR = 39, 40, 67, 68
+_WINDOW = 33
+
+# The kinds of input event that the X test extension fakes, by their core event codes.
+KEY_PRESS, KEY_RELEASE, BUTTON_PRESS, BUTTON_RELEASE, MOTION = 2, 3, 4, 5, 6
+
+# How DAMAGE reports: every rectangle drawn, each as it is drawn.
+DAMAGE_RAW_RECTANGLES = 0
+
+# A window that a client creates on the root (CreateNotify): override_redirect is true for menus,
+# tool tips and other windows that no window manager handles.
+Created = collections.namedtuple("Created", "window override_redirect")
+# What DAMAGE reports drawn on a drawable: area is the drawn rectangle and geometry the
+# drawable's own, each (x, y, width, height).
+Damaged = collections.namedtuple("Damaged", "drawable area geometry")
 
 
 class XError(Exception):
@@ -32,13 +57,17 @@ class Connection:
     """One connection to a local X server without authorisation, as Xvfb started without -auth
     accepts it."""
 
-    def __init__(self, display):
+    def __init__(self, display, drop_async_errors=False):
         number = display.split(":", 1)[1].split(".", 1)[0]
         self._sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._sock.settimeout(10)
         self._sock.connect(f"/tmp/.X11-unix/X{number}")
         self._seq = 0
         self._events = collections.deque()
+        self._drop_async_errors = drop_async_errors
+        self._atoms = {}
+        self._extensions = {}
+        self._keycodes = None
         self._sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
         head = self._recv(8)
         body = self._recv(struct.unpack_from("<H", head, 6)[0] * 4)
@@ -46,8 +75,18 @@ class Connection:
             raise XError("connection refused: " + body[: head[1]].decode(errors="replace"))
         self._id_base, self._id_mask = struct.unpack_from("<II", body, 4)
         self._next_id = 1
-        vendor_len, _, _, formats = struct.unpack_from("<HHBB", body, 16)
-        screen = 32 + vendor_len + _pad4(vendor_len) + 8 * formats
+        vendor_len, _, _, formats, image_order = struct.unpack_from("<HHBBB", body, 16)
+        self._image_order = "big" if image_order else "little"
+        self._keycode_range = struct.unpack_from("<BB", body, 26)
+        pixmaps = 32 + vendor_len + _pad4(vendor_len)
+        # bits per pixel and the padding of a scanline in bits, by depth, for the images of GetImage
+        self._pixmap_formats = {
+            depth: (bits, pad)
+            for depth, bits, pad in (
+                struct.unpack_from("<BBB", body, pixmaps + 8 * i) for i in range(formats)
+            )
+        }
+        screen = pixmaps + 8 * formats
         self.root = struct.unpack_from("<I", body, screen)[0]
         # the first screen's width and height in pixels
         self.screen_size = struct.unpack_from("<HH", body, screen + 20)
@@ -77,45 +116,74 @@ class Connection:
         return self._seq
 
     def _packet(self):
+        """The next reply, event or error (its first byte 1, above 1, 0)."""
         packet = self._recv(32)
         if packet[0] == 1:
             packet += self._recv(struct.unpack_from("<I", packet, 4)[0] * 4)
-        elif packet[0] == 0:
-            sequence = struct.unpack_from("<H", packet, 2)[0]
-            raise XError(f"X error {packet[1]} for request {packet[10]} (sequence {sequence})")
         return packet
 
+    @staticmethod
+    def _error(packet):
+        sequence = struct.unpack_from("<H", packet, 2)[0]
+        return XError(f"X error {packet[1]} for request {packet[10]} (sequence {sequence})")
+
     def _reply(self, seq):
-        # an error is raised by _packet; events that come first are kept for next_event
+        # events that come first are kept for next_event
         while True:
             packet = self._packet()
-            if packet[0] == 1 and struct.unpack_from("<H", packet, 2)[0] == seq:
-                return packet
-            if packet[0] != 1:
+            if packet[0] == 0:
+                # replies come in order: an error of another sequence is a request's without a reply
+                if not (self._drop_async_errors and struct.unpack_from("<H", packet, 2)[0] != seq):
+                    raise self._error(packet)
+            elif packet[0] == 1:
+                if struct.unpack_from("<H", packet, 2)[0] == seq:
+                    return packet
+            else:
                 self._events.append(packet)
 
     def next_event(self, timeout):
         """The next event the server sends, or None when none comes within timeout seconds."""
         if self._events:
             return self._events.popleft()
-        if not select.select([self._sock], [], [], max(0.0, timeout))[0]:
-            return None
-        packet = self._packet()
-        return packet if packet[0] != 1 else None
+        deadline = time.monotonic() + timeout
+        while select.select([self._sock], [], [], max(0.0, deadline - time.monotonic()))[0]:
+            packet = self._packet()
+            if packet[0] > 1:
+                return packet
+            if packet[0] == 0 and not self._drop_async_errors:
+                raise self._error(packet)
+        return None
 
     def atom(self, name):
-        raw = name.encode()
-        reply = self._reply(
-            self._request(16, 0, struct.pack("<HH", len(raw), 0) + raw + b"\0" * _pad4(len(raw)))
-        )
-        return struct.unpack_from("<I", reply, 8)[0]
+        # an atom, once made, names the same string for the server's whole life
+        if name not in self._atoms:
+            raw = name.encode()
+            body = struct.pack("<HH", len(raw), 0) + raw + b"\0" * _pad4(len(raw))
+            reply = self._reply(self._request(16, 0, body))  # InternAtom
+            self._atoms[name] = struct.unpack_from("<I", reply, 8)[0]
+        return self._atoms[name]
+
+    def _atom(self, name):
+        return name if isinstance(name, int) else self.atom(name)
 
     def select_input(self, window, mask):
         self._request(2, 0, struct.pack("<III", window, _CW_EVENT_MASK, mask))  # ChangeWindowAttributes
 
-    def parent(self, window):
+    def watch_children(self, window):
+        """From now on the window's children are reported as they are made (see created)."""
+        self.select_input(window, _SUBSTRUCTURE_NOTIFY)
+
+    def _tree(self, window):
         reply = self._reply(self._request(15, 0, struct.pack("<I", window)))  # QueryTree
-        return struct.unpack_from("<I", reply, 12)[0]
+        parent, count = struct.unpack_from("<IH", reply, 12)
+        return parent, struct.unpack_from(f"<{count}I", reply, 32)
+
+    def parent(self, window):
+        return self._tree(window)[0]
+
+    def children(self, window):
+        """The window's children, the lowest in the stack first."""
+        return self._tree(window)[1]
 
     def top_level(self, window):
         """The window's ancestor that is a child of the root: the window manager's frame, once it
@@ -126,14 +194,78 @@ class Connection:
                 return window
             window = parent
 
-    def cardinals(self, window, name):
-        """A property of 32-bit values as a tuple; None when the window lacks it."""
-        body = struct.pack("<IIIII", window, self.atom(name), 0, 0, 1024)  # any type, 4 KiB
+    def top_windows(self):
+        """The root's children, each followed by its own children: a window manager puts each
+        top-level window into a frame window of its own. A window that goes away meanwhile has
+        no children."""
+        found = []
+        for top in self.children(self.root):
+            found.append(top)
+            try:
+                found.extend(self.children(top))
+            except XError:
+                continue
+        return found
+
+    def viewable_window(self, title):
+        """The first viewable window of top_windows whose WM_NAME is title; None if there is
+        none."""
+        for window in self.top_windows():
+            try:
+                if self.text(window, WM_NAME) == title and self.viewable(window):
+                    return window
+            except XError:  # gone meanwhile
+                continue
+        return None
+
+    def viewable(self, window):
+        """Whether the window and all its ancestors are mapped."""
+        reply = self._reply(self._request(3, 0, struct.pack("<I", window)))  # GetWindowAttributes
+        return reply[26] == 2  # map state Viewable
+
+    def _property(self, window, name):
+        body = struct.pack("<IIIII", window, self._atom(name), 0, 0, 1024)  # any type, 4 KiB
         reply = self._reply(self._request(20, 0, body))  # GetProperty
         form, count = reply[1], struct.unpack_from("<I", reply, 16)[0]
-        if form != 32 or count == 0:
+        return form, reply[32 : 32 + count * form // 8]
+
+    def cardinals(self, window, name):
+        """A property of 32-bit values as a tuple; None when the window lacks it."""
+        form, data = self._property(window, name)
+        if form != 32 or not data:
             return None
-        return struct.unpack_from(f"<{count}I", reply, 32)
+        return struct.unpack(f"<{len(data) // 4}I", data)
+
+    def text(self, window, name):
+        """A property of 8-bit values as a string; None when the window lacks it."""
+        form, data = self._property(window, name)
+        if form != 8:
+            return None
+        return data.decode(errors="replace")
+
+    def translate(self, window, x, y):
+        """The point (x, y) of the window in the root's coordinates."""
+        body = struct.pack("<IIhh", window, self.root, x, y)
+        reply = self._reply(self._request(40, 0, body))  # TranslateCoordinates
+        return struct.unpack_from("<hh", reply, 12)
+
+    def pixels(self, drawable, x, y, width, height):
+        """The pixel values of a rectangle of the drawable, row by row, as the server holds them
+        (ZPixmap, all planes)."""
+        body = struct.pack("<IhhHHI", drawable, x, y, width, height, 0xFFFFFFFF)
+        reply = self._reply(self._request(73, 2, body))  # GetImage
+        depth = reply[1]
+        bits, pad = self._pixmap_formats[depth]
+        if bits % 8:
+            raise XError(f"pixels of {bits} bits at depth {depth} are not read here")
+        size = bits // 8
+        stride = (width * bits + pad - 1) // pad * pad // 8
+        mask = (1 << depth) - 1
+        return [
+            int.from_bytes(reply[at : at + size], self._image_order) & mask
+            for row in range(height)
+            for at in range(32 + row * stride, 32 + row * stride + width * size, size)
+        ]
 
     def wait_placed(self, window, quiet, timeout, with_extents=True):
         """Waits until the window manager has framed the window (it is reparented and, unless
@@ -211,34 +343,110 @@ class Connection:
             self._request(4, 0, struct.pack("<I", window))  # DestroyWindow
             self.sync()
 
+    def send_client_message(self, window, kind, values, to_root=True):
+        """Sends a ClientMessage of type kind about the window, its data five 32-bit values: to the
+        root for its window manager (substructure redirect), as a pager or taskbar asks the manager,
+        or with to_root false to the window itself with no event mask, as the manager speaks to a
+        program's window (WM_PROTOCOLS)."""
+        data = struct.pack("<5I", *values)
+        event = struct.pack("<BBHII", _CLIENT_MESSAGE, 32, 0, window, self._atom(kind)) + data
+        destination, mask = (
+            (self.root, _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT) if to_root else (window, 0)
+        )
+        self._request(25, 0, struct.pack("<II", destination, mask) + event)  # SendEvent
+        self.sync()
+
     def request_close(self, window):
         """What a pager sends: the window manager then closes the window its own way."""
-        data = struct.pack("<5I", 0, 2, 0, 0, 0)  # CurrentTime, source indication "pager"
-        event = struct.pack("<BBHII", _CLIENT_MESSAGE, 32, 0, window, self.atom("_NET_CLOSE_WINDOW")) + data
-        mask = _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT
-        self._request(25, 0, struct.pack("<II", self.root, mask) + event)
-        self.sync()
+        self.send_client_message(window, "_NET_CLOSE_WINDOW", (0, 2, 0, 0, 0))  # CurrentTime, a pager
 
     def request_minimise(self, window):
         """What a taskbar or a title bar's button asks for: the window manager minimises the window
         (WM_CHANGE_STATE to IconicState), or refuses as its own policy says."""
         iconic = 3
-        data = struct.pack("<5I", iconic, 0, 0, 0, 0)
-        event = struct.pack("<BBHII", _CLIENT_MESSAGE, 32, 0, window, self.atom("WM_CHANGE_STATE")) + data
-        mask = _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT
-        self._request(25, 0, struct.pack("<II", self.root, mask) + event)
-        self.sync()
+        self.send_client_message(window, "WM_CHANGE_STATE", (iconic, 0, 0, 0, 0))
 
     def set_transient_for(self, window, owner):
         """Makes window transient for owner (WM_TRANSIENT_FOR), as a program does that wants its
         dialog kept with another window."""
-        wm_transient_for, window_type = 68, 33  # atoms that every X server predefines
-        body = struct.pack("<IIIBxxxII", window, wm_transient_for, window_type, 32, 1, owner)
+        body = struct.pack("<IIIBxxxII", window, WM_TRANSIENT_FOR, _WINDOW, 32, 1, owner)
         self._request(18, 0, body)  # ChangeProperty, Replace
         self.sync()
 
+    def keycode(self, keysym):
+        """The key that types keysym (a Latin-1 character's code point, or 0xFF0D for Return and
+        the like), found in the server's keyboard map, read once: in its first column (no
+        modifier) if any key has it there."""
+        if self._keycodes is None:
+            first, last = self._keycode_range
+            reply = self._reply(self._request(101, 0, struct.pack("<BBxx", first, last - first + 1)))
+            per_key, count = reply[1], struct.unpack_from("<I", reply, 4)[0]
+            keysyms = struct.unpack_from(f"<{count}I", reply, 32)
+            self._keycodes = {}
+            for column in range(per_key):
+                for i in range(last - first + 1):
+                    self._keycodes.setdefault(keysyms[i * per_key + column], first + i)
+        if keysym not in self._keycodes:
+            raise XError(f"no key types the keysym {keysym:#x}")
+        return self._keycodes[keysym]
 
-_CREATE_NOTIFY, _DESTROY_NOTIFY, _UNMAP_NOTIFY, _GRAVITY_NOTIFY = 16, 17, 18, 24
+    def _extension(self, name):
+        """An extension's major opcode and its first event code; XError where the server lacks it."""
+        if name not in self._extensions:
+            raw = name.encode()
+            body = struct.pack("<HH", len(raw), 0) + raw + b"\0" * _pad4(len(raw))
+            reply = self._reply(self._request(98, 0, body))  # QueryExtension
+            present, major, first_event = struct.unpack_from("<BBB", reply, 8)
+            if not present:
+                raise XError(f"the X server lacks the {name} extension")
+            self._extensions[name] = major, first_event
+        return self._extensions[name]
+
+    def fake_input(self, kind, detail=0, x=0, y=0):
+        """What the X test extension (XTEST FakeInput) makes the server do as if a device did it: a
+        key (detail its keycode) or a button (detail its number) pressed or released, or the pointer
+        moved to the point (x, y) of the screen."""
+        major = self._extension("XTEST")[0]
+        body = struct.pack("<BBxxIIxxxxxxxxhhxxxxxxxx", kind, detail, 0, 0, x, y)  # at once, this screen
+        self._request(major, 2, body)
+
+    def _damage(self):
+        """DAMAGE's major opcode and its first event code; its version asked for once, which the
+        server needs before any other request of it."""
+        if "DAMAGE" not in self._extensions:
+            major, _ = self._extension("DAMAGE")
+            self._reply(self._request(major, 0, struct.pack("<II", 1, 1)))  # QueryVersion 1.1
+        return self._extensions["DAMAGE"]
+
+    def damage_create(self, drawable, level=DAMAGE_RAW_RECTANGLES):
+        """Has DAMAGE report what is drawn on the drawable (see damaged); returns the damage object,
+        which the server frees with the drawable."""
+        damage = self._new_id()
+        self._request(self._damage()[0], 1, struct.pack("<IIBxxx", damage, drawable, level))
+        return damage
+
+    def damage_destroy(self, damage):
+        self._request(self._damage()[0], 2, struct.pack("<I", damage))
+
+    def damage_subtract(self, damage):
+        """Counts everything drawn so far as repaired: reports start afresh."""
+        self._request(self._damage()[0], 3, struct.pack("<III", damage, 0, 0))  # all of it
+
+    def damaged(self, event):
+        """The DamageNotify that event is, or None for another event."""
+        if event[0] & 0x7F != self._damage()[1]:
+            return None
+        drawable = struct.unpack_from("<I", event, 4)[0]
+        return Damaged(
+            drawable, struct.unpack_from("<hhHH", event, 16), struct.unpack_from("<hhHH", event, 24)
+        )
+
+    @staticmethod
+    def created(event):
+        """The CreateNotify that event is, or None for another event."""
+        if event[0] & 0x7F != _CREATE_NOTIFY:
+            return None
+        return Created(struct.unpack_from("<I", event, 8)[0], bool(event[22]))
 
 
 class WindowState:
