@@ -18,24 +18,21 @@ The median of each program's first boxes, of its later boxes, and the medians of
 ratios (citygrid's first over its later box of the same session; citygrid's first over the peer's
 first of the same round) are printed as markdown table rows, or JSON with --json.
 
-python3-xlib speaks the X protocol, its DAMAGE and XTEST extensions included; no compiled helper.
+citygrid_kit.xproto speaks the X protocol, its DAMAGE and XTEST extensions included; no compiled
+helper.
 """
 
 import argparse
 import json
 import os
-import select
 import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-from Xlib import X, XK, display as xdisplay
-from Xlib.ext import damage, xtest
-
 import startup
+from citygrid_kit import xproto, xsession
 
 # Points of both windows' client areas, from Form1's layout, which the peer copies.
 ROW_NUM = (128 + 60, 112 + 10)
@@ -48,31 +45,31 @@ QUIET_S = 0.4
 CLICK_S = 0.05
 
 
-class Screen:
-    """One connection to the X server: the test extension's input, and what DAMAGE reports."""
+# The keys typed, by their keysyms: Latin-1 characters are their own code points.
+CONTROL_L, RETURN = 0xFFE3, 0xFF0D
 
-    def __init__(self, name):
-        self.d = xdisplay.Display(name)
-        if not self.d.has_extension("DAMAGE") or not self.d.has_extension("XTEST"):
-            raise RuntimeError("the X server lacks DAMAGE or XTEST")
-        self.d.damage_query_version()
-        self.root = self.d.screen().root
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.damage_event = self.d.extension_event.DamageNotify
+
+class Screen:
+    """One connection to the X server: the test extension's input, and what DAMAGE reports. A window
+    may go away before a request about it arrives: the connection drops the errors of requests
+    without a reply."""
+
+    def __init__(self, connection):
+        self.x = connection
+        self.root = self.x.root
+        self.x.watch_children(self.root)
         # Everything drawn anywhere on the screen, for the waits until the programs are quiet.
-        self.root_damage = self.root.damage_create(damage.DamageReportRawRectangles)
-        self.d.sync()
+        self.root_damage = self.x.damage_create(self.root)
+        self.x.sync()
 
     def events(self, timeout):
         """The events that arrive within timeout seconds, each with the time it was read."""
         deadline = time.monotonic() + timeout
         while True:
-            while self.d.pending_events():
-                yield self.d.next_event(), time.monotonic()
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
+            event = self.x.next_event(deadline - time.monotonic())
+            if event is None:
                 return
-            select.select([self.d.fileno()], [], [], remaining)
+            yield event, time.monotonic()
 
     def wait_quiet(self, quiet=QUIET_S, timeout=30.0):
         """Until nothing has been drawn on the screen for quiet seconds."""
@@ -82,49 +79,34 @@ class Screen:
             if time.monotonic() > deadline:
                 raise RuntimeError(f"the screen did not become quiet within {timeout} s")
             for event, when in self.events(quiet - (time.monotonic() - last)):
-                if event.type == self.damage_event:
+                if self.x.damaged(event):
                     last = when
-            self.d.damage_subtract(self.root_damage)
+            self.x.damage_subtract(self.root_damage)
 
     def window_at(self, title):
-        for window in self.root.query_tree().children:
-            for candidate in [window] + window.query_tree().children:
-                try:
-                    if (
-                        candidate.get_wm_name() == title
-                        and candidate.get_attributes().map_state == X.IsViewable
-                    ):
-                        return candidate
-                except Exception:  # noqa: BLE001 - a window may go away meanwhile
-                    continue
-        return None
+        return self.x.viewable_window(title)
 
     def to_screen(self, window, point):
-        where = self.root.translate_coords(window, point[0], point[1])
-        return where.x, where.y
+        return self.x.translate(window, *point)
 
-    def move(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
-
-    def click(self, x, y, flush=True):
-        self.move(x, y)
-        xtest.fake_input(self.d, X.ButtonPress, 1)
-        self.d.sync()
+    def click(self, x, y):
+        self.x.fake_input(xproto.MOTION, x=x, y=y)
+        self.x.fake_input(xproto.BUTTON_PRESS, 1)
+        self.x.sync()
         time.sleep(CLICK_S)
-        xtest.fake_input(self.d, X.ButtonRelease, 1)
-        self.d.flush()
+        self.x.fake_input(xproto.BUTTON_RELEASE, 1)
         return time.monotonic()
 
     def key(self, keysym, modifiers=()):
-        codes = [self.d.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(keysym))
+        codes = [self.x.keycode(m) for m in modifiers]
+        code = self.x.keycode(keysym)
         for c in codes:
-            xtest.fake_input(self.d, X.KeyPress, c)
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
+            self.x.fake_input(xproto.KEY_PRESS, c)
+        self.x.fake_input(xproto.KEY_PRESS, code)
+        self.x.fake_input(xproto.KEY_RELEASE, code)
         for c in reversed(codes):
-            xtest.fake_input(self.d, X.KeyRelease, c)
-        self.d.sync()
+            self.x.fake_input(xproto.KEY_RELEASE, c)
+        self.x.sync()
 
     def time_box(self, point, title, timeout=20.0):
         """Clicks point and returns the milliseconds until the box titled title has been drawn, and
@@ -134,35 +116,35 @@ class Screen:
         deadline = released + timeout
         while time.monotonic() < deadline:
             for event, when in self.events(deadline - time.monotonic()):
-                if event.type == X.CreateNotify and not event.override:
+                created = self.x.created(event)
+                if created and not created.override_redirect:
                     # Watched from its making on: nothing is drawn in it before it is mapped.
-                    watched[event.window.id] = (
-                        event.window,
-                        event.window.damage_create(damage.DamageReportRawRectangles),
-                    )
-                elif event.type == self.damage_event and event.drawable.id in watched:
-                    window = watched[event.drawable.id][0]
-                    try:
-                        if window.get_wm_name() != title:
-                            continue
-                    except Exception:  # noqa: BLE001 - gone meanwhile
+                    watched[created.window] = self.x.damage_create(created.window)
+                    continue
+                damaged = self.x.damaged(event)
+                if damaged is None or damaged.drawable not in watched:
+                    continue
+                try:
+                    if self.x.text(damaged.drawable, xproto.WM_NAME) != title:
                         continue
-                    drawn = event.area.width * event.area.height
-                    whole = event.drawable_geometry.width * event.drawable_geometry.height
-                    if drawn * 2 >= whole:
-                        for _, watch in watched.values():
-                            self.d.damage_destroy(watch)
-                        return (when - released) * 1000.0, window
+                except xproto.XError:  # gone meanwhile
+                    continue
+                drawn = damaged.area[2] * damaged.area[3]
+                whole = damaged.geometry[2] * damaged.geometry[3]
+                if drawn * 2 >= whole:
+                    for watch in watched.values():
+                        self.x.damage_destroy(watch)
+                    return (when - released) * 1000.0, damaged.drawable
         raise RuntimeError(f"no box titled {title!r} drawn within {timeout} s")
 
     def close_box(self, box, timeout=20.0):
-        self.key("Return")
+        self.key(RETURN)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
-                if box.get_attributes().map_state != X.IsViewable:
+                if not self.x.viewable(box):
                     return
-            except Exception:  # noqa: BLE001 - destroyed
+            except xproto.XError:  # destroyed
                 return
             time.sleep(0.005)
         raise RuntimeError("the box did not close")
@@ -203,8 +185,8 @@ def run_session(screen, program, env, boxes, idle_s):
         program.wakeups.append((context_switches(process.pid) - before) / idle_s)
         # Row 1, and a city name: the edit boxes' texts replaced as a person replaces them.
         screen.click(*screen.to_screen(window, ROW_NUM))
-        screen.key("a", ["Control_L"])
-        screen.key("1")
+        screen.key(ord("a"), [CONTROL_L])
+        screen.key(ord("1"))
         screen.click(*screen.to_screen(window, ADD_CITY))
         screen.wait_quiet()
         label = screen.to_screen(window, LABEL)
@@ -218,7 +200,7 @@ def run_session(screen, program, env, boxes, idle_s):
         program.first_ms.append(times[0])
         program.later_ms.append(statistics.median(times[1:]))
     finally:
-        startup.xsession.end_process(process)
+        xsession.end_process(process)
         process.stderr.close()
     deadline = time.monotonic() + 10
     while screen.window_at(program.title) is not None and time.monotonic() < deadline:
@@ -250,25 +232,14 @@ def main():
         Program("citygrid", [citygrid], "Form1", name[:1] + name[1:].lower()),
         Program("plain_form", [os.path.join(build, "bench", "plain_form")], "PlainForm", "plain_form"),
     ]
-    session = startup.start_x(args)
-    runtime = tempfile.mkdtemp(prefix="citygrid-boxes-")
-    os.chmod(runtime, 0o700)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-    env.update(DISPLAY=session.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    bus = None
-    try:
-        env["DBUS_SESSION_BUS_ADDRESS"], bus = startup.start_bus(runtime)
-        screen = Screen(session.display)
+    with (
+        xsession.timing_session(args.wm, prefix="citygrid-boxes-x-") as (session, env),
+        xproto.Connection(session.display, drop_async_errors=True) as connection,
+    ):
+        screen = Screen(connection)
         for i in range(args.runs):
             for program in programs[i % 2 :] + programs[: i % 2]:
                 run_session(screen, program, env, args.boxes, args.idle)
-    finally:
-        if bus is not None:
-            bus.terminate()
-            bus.wait()
-        session.close()
-        shutil.rmtree(runtime, ignore_errors=True)
 
     city, peer = programs
     result = {

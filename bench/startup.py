@@ -20,29 +20,25 @@ has its own configuration, with no services to activate, and ends with the scrip
 While each process still runs after its first frame, its peak resident memory (VmHWM) is read from
 /proc.
 
-The window is looked for through libX11 directly (ctypes), every half millisecond: `xdotool search
---sync` polls only every 500 ms, far coarser than what is measured, so it runs afterwards, out of the
-timed part, to confirm that the window timed is the one xdotool finds. With --shots, ImageMagick
-saves a screenshot of the last run of each program.
+The window is looked for, and its pixels read, over the X protocol (citygrid_kit.xproto) every half
+millisecond: `xdotool search --sync` polls only every 500 ms, far coarser than what is measured, so
+it runs afterwards, out of the timed part, to confirm that the window timed is the one xdotool finds.
+With --shots, ImageMagick saves a screenshot of the last run of each program.
 
 Prints markdown table rows (measure | citygrid | floor | ratio or difference | target | met), or
 JSON with --json.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-from citygrid_kit import xsession
+from citygrid_kit import xproto, xsession
 
 # Points of Form1's client area, from its layout: the grid lies at (96, 208) with a 2-pixel client
 # edge, 64 x 24 cells and 1-pixel lines.
@@ -59,168 +55,27 @@ FLOOR_POINTS = [(2, 2), (976, 2), (489, 281), (2, 560), (976, 560)]
 FLOOR_TEXT = (400, 250, 200, 30)
 
 
-class XImage(ctypes.Structure):
-    _fields_ = [
-        ("width", ctypes.c_int),
-        ("height", ctypes.c_int),
-        ("xoffset", ctypes.c_int),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_void_p),
-        ("byte_order", ctypes.c_int),
-        ("bitmap_unit", ctypes.c_int),
-        ("bitmap_bit_order", ctypes.c_int),
-        ("bitmap_pad", ctypes.c_int),
-        ("depth", ctypes.c_int),
-        ("bytes_per_line", ctypes.c_int),
-        ("bits_per_pixel", ctypes.c_int),
-        ("red_mask", ctypes.c_ulong),
-        ("green_mask", ctypes.c_ulong),
-        ("blue_mask", ctypes.c_ulong),
-        ("obdata", ctypes.c_void_p),
-        # struct funcs: create_image, destroy_image, get_pixel, put_pixel, sub_image, add_pixel
-        ("create_image", ctypes.c_void_p),
-        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)),
-    ]
+class Probe:
+    """What the start-up is timed by, asked of the X server every half millisecond: a window of a
+    title, and pixels of it. Nothing it asks may end it: a window can go away between two requests,
+    and one not yet mapped has no pixels to read."""
 
-
-class XWindowAttributes(ctypes.Structure):
-    _fields_ = [
-        ("x", ctypes.c_int),
-        ("y", ctypes.c_int),
-        ("width", ctypes.c_int),
-        ("height", ctypes.c_int),
-        ("border_width", ctypes.c_int),
-        ("depth", ctypes.c_int),
-        ("visual", ctypes.c_void_p),
-        ("root", ctypes.c_ulong),
-        ("c_class", ctypes.c_int),
-        ("bit_gravity", ctypes.c_int),
-        ("win_gravity", ctypes.c_int),
-        ("backing_store", ctypes.c_int),
-        ("backing_planes", ctypes.c_ulong),
-        ("backing_pixel", ctypes.c_ulong),
-        ("save_under", ctypes.c_int),
-        ("colormap", ctypes.c_ulong),
-        ("map_installed", ctypes.c_int),
-        ("map_state", ctypes.c_int),
-        ("all_event_masks", ctypes.c_long),
-        ("your_event_mask", ctypes.c_long),
-        ("do_not_propagate_mask", ctypes.c_long),
-        ("override_redirect", ctypes.c_int),
-        ("screen", ctypes.c_void_p),
-    ]
-
-
-IS_VIEWABLE = 2
-Z_PIXMAP = 2
-ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
-
-
-class Display:
-    """The few libX11 calls the probe needs."""
-
-    def __init__(self, name):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x = self.x
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XQueryTree.argtypes = [
-            ctypes.c_void_p,
-            ctypes.c_ulong,
-            ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-            ctypes.POINTER(ctypes.c_uint),
-        ]
-        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
-        x.XGetImage.restype = ctypes.POINTER(XImage)
-        x.XGetImage.argtypes = [
-            ctypes.c_void_p,
-            ctypes.c_ulong,
-            ctypes.c_int,
-            ctypes.c_int,
-            ctypes.c_uint,
-            ctypes.c_uint,
-            ctypes.c_ulong,
-            ctypes.c_int,
-        ]
-        x.XFree.argtypes = [ctypes.c_void_p]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        # A window may go away between two requests; its errors must not end the probe.
-        self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-            lambda display, event: 0
-        )
-        x.XSetErrorHandler(self._ignore)
-        self.dpy = x.XOpenDisplay(name.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {name}")
-        self.root = x.XDefaultRootWindow(self.dpy)
-
-    def children(self, window):
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self.x.XQueryTree(
-            self.dpy,
-            window,
-            ctypes.byref(root),
-            ctypes.byref(parent),
-            ctypes.byref(kids),
-            ctypes.byref(count),
-        ):
-            return []
-        result = [kids[i] for i in range(count.value)]
-        if kids:
-            self.x.XFree(kids)
-        return result
-
-    def name(self, window):
-        text = ctypes.c_char_p()
-        if not self.x.XFetchName(self.dpy, window, ctypes.byref(text)) or not text.value:
-            return None
-        value = text.value.decode(errors="replace")
-        self.x.XFree(text)
-        return value
-
-    def viewable(self, window):
-        attributes = XWindowAttributes()
-        if not self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)):
-            return False
-        return attributes.map_state == IS_VIEWABLE
+    def __init__(self, connection):
+        self.x = connection
 
     def find(self, title):
-        """A viewable window of that title: a child of the root, or of a window manager's frame."""
-        for top in self.children(self.root):
-            for window in [top] + self.children(top):
-                if self.name(window) == title and self.viewable(window):
-                    return window
-        return None
-
-    def pixel(self, window, point):
-        image = self.x.XGetImage(self.dpy, window, point[0], point[1], 1, 1, ALL_PLANES, Z_PIXMAP)
-        if not image:
-            return None
-        value = ctypes.c_uint32.from_address(image.contents.data).value & 0xFFFFFF
-        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
-        return value
+        return self.x.viewable_window(title)
 
     def pixels(self, window, area):
-        """The pixels of an area of the window, as a set of colours."""
-        x, y, width, height = area
-        image = self.x.XGetImage(self.dpy, window, x, y, width, height, ALL_PLANES, Z_PIXMAP)
-        if not image:
+        """The pixels of an area (x, y, width, height) of the window; None while there are none."""
+        try:
+            return self.x.pixels(window, *area)
+        except xproto.XError:
             return None
-        data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
-        stride = image.contents.bytes_per_line
-        colours = {
-            int.from_bytes(data[row * stride + 4 * col : row * stride + 4 * col + 3], "little")
-            for row in range(height)
-            for col in range(width)
-        }
-        image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
-        return colours
+
+    def pixel(self, window, point):
+        found = self.pixels(window, (point[0], point[1], 1, 1))
+        return None if found is None else found[0]
 
 
 def shows_grid(display, window):
@@ -246,7 +101,7 @@ def shows_background_and_text(display, window):
     background = display.pixel(window, FLOOR_POINTS[0])
     text = display.pixels(window, FLOOR_TEXT)
     # The frame comes whole, so a painted background means painted glyphs once any show.
-    return text is not None and len(text - {background}) > 0
+    return text is not None and len(set(text) - {background}) > 0
 
 
 def peak_memory_kib(pid):
@@ -308,67 +163,13 @@ def run_once(display, program, env, settle_s, timeout_s, keep=None):
         if keep:
             subprocess.run(["import", "-window", str(window), keep], env=env, check=True, timeout=30)
     finally:
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        xsession.end_process(process, grace=10)
         process.stderr.close()
     # Wait until the window is gone, so the next run starts on an empty screen.
     deadline = time.monotonic() + 10
     while display.find(program.title) is not None and time.monotonic() < deadline:
         time.sleep(0.001)
     return elapsed_ms, peak, process.returncode
-
-
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={folder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
-def start_bus(folder):
-    """Starts a session bus of its own listening in folder; returns (address, process)."""
-    config = os.path.join(folder, "session-bus.conf")
-    with open(config, "w") as f:
-        f.write(BUS_CONFIG.format(folder=folder))
-    bus = subprocess.Popen(
-        ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL,
-        text=True,
-    )
-    address = bus.stdout.readline().strip()
-    bus.stdout.close()
-    if not address:
-        bus.wait()
-        raise RuntimeError(f"dbus-daemon did not start (code {bus.returncode})")
-    return address, bus
-
-
-def start_x(args):
-    """Starts Xvfb on a free display (and openbox with --wm); returns the session, which the caller
-    closes."""
-    session = xsession.XSession(
-        1920, 1080, window_manager=args.wm, extra_args=["-br"], prefix="citygrid-startup-x-"
-    )
-    try:
-        session.start()
-    except BaseException:
-        session.close()
-        raise
-    return session
 
 
 def main():
@@ -431,19 +232,11 @@ def main():
         if not os.access(program.command[0], os.X_OK):
             sys.exit(f"startup.py: {program.command[0]} is not built")
 
-    x_session = start_x(args)
-    display_name = x_session.display
-    runtime = tempfile.mkdtemp(prefix="citygrid-startup-")
-    os.chmod(runtime, 0o700)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-    env.update(DISPLAY=display_name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-    # Only the bus started here, or none at all: never one the caller happens to have.
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    bus = None
-    try:
-        if not args.no_bus:
-            env["DBUS_SESSION_BUS_ADDRESS"], bus = start_bus(runtime)
-        display = Display(display_name)
+    with (
+        xsession.timing_session(args.wm, not args.no_bus, "citygrid-startup-x-") as (session, env),
+        xproto.Connection(session.display) as connection,
+    ):
+        display = Probe(connection)
         # One untimed run of each first: it loads the files they read into the page cache.
         for program in programs:
             run_once(display, program, env, 0.0, args.timeout)
@@ -459,12 +252,6 @@ def main():
                 program.times_ms.append(ms)
                 program.peaks_kib.append(peak)
                 program.exit_codes.append(code)
-    finally:
-        if bus is not None:
-            bus.terminate()
-            bus.wait()
-        x_session.close()
-        shutil.rmtree(runtime, ignore_errors=True)
 
     result = {"runs": args.runs, "window_manager": "openbox" if args.wm else None}
     for program in programs:

@@ -7,6 +7,7 @@ accessibility check and the Wayland test ask the session bus for its names here.
 started here is ended by its own process id."""
 
 import collections
+import contextlib
 import os
 import re
 import select
@@ -450,3 +451,45 @@ class XSession(Started):
                 f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}"
             )
         return done.stdout.decode(errors="replace")
+
+
+# A session bus with no services to activate, so that nothing starts on a program's behalf while it
+# is timed.
+BARE_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+@contextlib.contextmanager
+def timing_session(window_manager=None, session_bus=True, prefix="citygrid-timing-"):
+    """What the benchmarks time programs in: Xvfb with a screen of 1920 x 1080 whose root is black
+    (-br), so that a window not yet painted shows black; a window manager as XSession takes it; and,
+    unless session_bus is false, a session bus of its own (BARE_BUS_CONFIG), as on a desktop:
+    without one, every Qt start runs `dbus-launch --autolaunch` to look for one. Yields the session
+    and the environment for the programs: the caller's own, without its QT_ variables and its
+    session bus, on the xcb platform, with the session's runtime folder. Everything ends on leaving."""
+    with XSession(1920, 1080, window_manager=window_manager, extra_args=["-br"], prefix=prefix) as session:
+        runtime = session.env["XDG_RUNTIME_DIR"]
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        env.update(DISPLAY=session.display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+        # Only the bus started here, or none at all: never one the caller happens to have.
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if session_bus:
+            config = os.path.join(session.tmp, "session-bus.conf")
+            with open(config, "w") as f:
+                f.write(BARE_BUS_CONFIG.format(folder=runtime))
+            argv = ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address={fd}"]
+            _, env["DBUS_SESSION_BUS_ADDRESS"] = start_reporting(
+                session._popen("dbus"), argv, "the session bus"
+            )
+        yield session, env
