@@ -1,6 +1,6 @@
-"""Two monitors on Xorg's dummy driver: the window moved onto the monitor that is not the primary
-one, both boxes open centred on that monitor, also where the primary monitor is smaller than the
-other."""
+"""Two monitors on Xorg's dummy driver, an output each: the window moved onto the monitor that is not
+the primary one, both boxes open centred on that monitor, also where the primary monitor is smaller
+than the other; under openbox and under xfwm4."""
 
 import unittest
 
@@ -13,7 +13,7 @@ SMALL_LEFT = (Monitor("LEFT", 0, 0, 1024, 768), Monitor("RIGHT", 1024, 0, 1920, 
 
 
 class OnTheOtherMonitor:
-    """The cases for one pair of monitors, under openbox."""
+    """The cases for one pair of monitors under one window manager."""
 
     def move_onto(self, form, monitor):
         """Has the window manager move the window onto monitor, as a pager or its move command does
@@ -54,16 +54,20 @@ def screen_of(monitors):
 
 
 ROWS = [
-    ("Openbox", TWO_MONITORS),
-    ("OpenboxSmallPrimary", SMALL_LEFT),
+    ("Openbox", "openbox", TWO_MONITORS),
+    ("OpenboxSmallPrimary", "openbox", SMALL_LEFT),
+    ("Xfwm4", "xfwm4", TWO_MONITORS),
+    ("Xfwm4SmallPrimary", "xfwm4", SMALL_LEFT),
 ]
 
 # A class of cases for each row, as FormCase starts one X server for each class.
-for _name, _monitors in ROWS:
+for _name, _manager, _monitors in ROWS:
     globals()[_name] = type(
-        _name, (OnTheOtherMonitor, FormCase), {"monitors": _monitors, "screen": screen_of(_monitors)}
+        _name,
+        (OnTheOtherMonitor, FormCase),
+        {"window_manager": _manager, "monitors": _monitors, "screen": screen_of(_monitors)},
     )
-del _name, _monitors
+del _name, _manager, _monitors
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 """A virtual X session for what runs the real program in a real X server: Xvfb on a display it picks
 itself (-displayfd), so that sessions run side by side, or Xorg with its dummy video driver where the
-screen is split into several monitors; if asked, a window manager drawing the frames (openbox unless
-another of the table is named) and a session bus of its own. The end-to-end tests, the accessibility
-check, the memcheck session and the start-up benchmark all start their X server here; the
-accessibility check and the Wayland test ask the session bus for its names here. Every process
-started here is ended by its own process id."""
+screen is shown on several monitors, an output each; if asked, a window manager drawing the frames
+(openbox unless another of the table is named) and a session bus of its own. The end-to-end tests,
+the accessibility check, the memcheck session and the start-up benchmark all start their X server
+here; the accessibility check and the Wayland test ask the session bus for its names here. Every
+process started here is ended by its own process id."""
 
 import collections
 import contextlib
@@ -88,7 +88,8 @@ def start_xvfb(width, height, popen=subprocess.Popen, extra_args=(), **kwargs):
     return process, ":" + number
 
 
-# One monitor of a screen that Xorg splits: its RandR name and its place and size on the screen.
+# One monitor of a screen that Xorg shows on several outputs: the tests' name for it and its place
+# and size on the screen.
 Monitor = collections.namedtuple("Monitor", "name x y width height")
 
 # Two monitors of 1920 x 1080 side by side on a 3840 x 1080 screen, LEFT the primary one.
@@ -96,6 +97,10 @@ TWO_MONITORS = (Monitor("LEFT", 0, 0, 1920, 1080), Monitor("RIGHT", 1920, 0, 192
 
 # The server itself, not Debian's wrapper for it, which may insist on a console user.
 XORG = "/usr/lib/xorg/Xorg"
+
+# The dummy driver's outputs, DUMMY0 to DUMMY15: the first is connected from the start, each other
+# once it is given a mode.
+DUMMY_OUTPUTS = 16
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -118,7 +123,7 @@ Section "Monitor"
   HorizSync 5.0 - 1000.0
   VertRefresh 5.0 - 200.0
   Option "ReducedBlanking" "true"
-  Modeline "{width}x{height}" {timings}
+{modelines}
 EndSection
 Section "Screen"
   Identifier "screen"
@@ -127,36 +132,48 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Modes "{width}x{height}"
+    Modes {modes}
     Virtual {width} {height}
   EndSubSection
 EndSection
 """
 
 
-def xorg_config(width, height):
-    """A configuration for Xorg's dummy driver with one output, DUMMY0, showing the whole screen of
-    width x height: a mode of that size at 30 frames a second, with room for it in video memory."""
+def mode_name(width, height):
+    return f"{width}x{height}"
+
+
+def modeline(width, height):
+    """A mode of width x height at 30 frames a second, as a Modeline of Xorg's configuration."""
     htotal, vtotal = width + 160, height + 40
     # the pixel clock in MHz, then the horizontal and the vertical timings
     timings = [f"{htotal * vtotal * 30 / 1e6:.2f}", width, width + 48, width + 80, htotal]
     timings += [height, height + 3, height + 8, vtotal]
+    return f'  Modeline "{mode_name(width, height)}" ' + " ".join(map(str, timings))
+
+
+def xorg_config(width, height, monitors=()):
+    """A configuration for Xorg's dummy driver whose first output, DUMMY0, starts showing the whole
+    screen of width x height, with a mode of that size and one of each monitor's size, and room for
+    the screen in video memory."""
+    sizes = list(dict.fromkeys([(width, height)] + [(m.width, m.height) for m in monitors]))
     return XORG_CONFIG.format(
         width=width,
         height=height,
-        timings=" ".join(map(str, timings)),
+        modelines="\n".join(modeline(*size) for size in sizes),
+        modes=" ".join(f'"{mode_name(*size)}"' for size in sizes),
         # kibibytes, 4 bytes a pixel, and a little more
         video_ram=width * height * 4 // 1024 + 4096,
     )
 
 
-def start_xorg(width, height, folder, popen=subprocess.Popen, **kwargs):
-    """Xorg with the dummy video driver on a free display, one screen of width x height at 24 bits,
-    its configuration and log in folder; returns the process and the display's name. Like Xvfb it
-    reports the display once it accepts connections."""
+def start_xorg(width, height, folder, popen=subprocess.Popen, monitors=(), **kwargs):
+    """Xorg with the dummy video driver on a free display, one screen of width x height at 24 bits
+    with a mode for each of monitors, its configuration and log in folder; returns the process and
+    the display's name. Like Xvfb it reports the display once it accepts connections."""
     config = os.path.join(folder, "xorg.conf")
     with open(config, "w") as f:
-        f.write(xorg_config(width, height))
+        f.write(xorg_config(width, height, monitors))
     argv = [
         XORG,
         "-displayfd",
@@ -176,12 +193,36 @@ def start_xorg(width, height, folder, popen=subprocess.Popen, **kwargs):
     return process, ":" + number
 
 
-def monitor_argv(monitor, primary):
-    """xrandr's arguments that make monitor a monitor of the screen: the primary one shows the
-    dummy driver's output, the others none. Their millimetres give 96 pixels an inch."""
-    mm_wide, mm_high = round(monitor.width * 25.4 / 96), round(monitor.height * 25.4 / 96)
-    geometry = f"{monitor.width}/{mm_wide}x{monitor.height}/{mm_high}+{monitor.x}+{monitor.y}"
-    return ["xrandr", "--setmonitor", monitor.name, geometry, "DUMMY0" if primary else "none"]
+def output_name(index):
+    return f"DUMMY{index}"
+
+
+def layout_argvs(monitors, width, height):
+    """The xrandr commands that show each monitor on an output of its own, as a machine with that
+    many monitors plugged in has them: DUMMY0 the first, the primary one, DUMMY1 the second and so
+    on, each with the mode of its size at its place, on a screen that keeps width x height. Window
+    managers see the monitors whichever way they ask: the outputs' CRTCs, RandR's monitors (one for
+    each output), or Xinerama's heads."""
+    if len(monitors) > DUMMY_OUTPUTS:
+        raise ValueError(f"the dummy driver has {DUMMY_OUTPUTS} outputs, not {len(monitors)}")
+    # an output that has not been connected yet lists no mode until it is given one
+    argvs = [
+        ["xrandr", "--addmode", output_name(i), mode_name(m.width, m.height)]
+        for i, m in enumerate(monitors)
+        if i > 0
+    ]
+    layout = ["xrandr", "--fb", f"{width}x{height}"]
+    for i, m in enumerate(monitors):
+        layout += ["--output", output_name(i), "--mode", mode_name(m.width, m.height)]
+        layout += ["--pos", f"{m.x}x{m.y}"] + (["--primary"] if i == 0 else [])
+    return argvs + [layout]
+
+
+def shown_monitors(listing):
+    """The monitors' places and sizes, (x, y, width, height) in order, from `xrandr --listmonitors`:
+    lines such as " 0: +*DUMMY0 1920/508x1080/286+0+0  DUMMY0"."""
+    found = re.findall(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", listing, re.MULTILINE)
+    return [(int(x), int(y), int(w), int(h)) for w, h, x, y in found]
 
 
 class WindowManager:
@@ -273,9 +314,9 @@ class XSession(Started):
     """Xvfb, and a window manager and a session bus if asked for, in a scratch directory of their
     own; env is what a desktop session gives a program, and nothing of the shell that runs the
     tests. window_manager is True for openbox, a name of WINDOW_MANAGERS, or None or False for
-    none. With monitors, a list of Monitor, the server is Xorg's dummy driver instead of Xvfb,
-    its screen of width x height split into those monitors, the first the primary one; extra_args
-    go to Xvfb only. Use as a context manager."""
+    none. With monitors, a list of Monitor, the server is Xorg's dummy driver instead of Xvfb, its
+    screen of width x height shown on those monitors, an output each, the first the primary one;
+    extra_args go to Xvfb only. Use as a context manager."""
 
     def __init__(
         self,
@@ -309,7 +350,9 @@ class XSession(Started):
         server = "xorg" if self.monitors else "xvfb"
         try:
             if self.monitors:
-                self.server, self.display = start_xorg(self.width, self.height, self.tmp, self._popen(server))
+                self.server, self.display = start_xorg(
+                    self.width, self.height, self.tmp, self._popen(server), self.monitors
+                )
             else:
                 self.server, self.display = start_xvfb(
                     self.width, self.height, self._popen(server), self.extra_args
@@ -347,8 +390,8 @@ class XSession(Started):
             ]
             _, address = start_reporting(self._popen("dbus"), argv, "the session bus", env=self.env)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        for i, monitor in enumerate(self.monitors or ()):
-            self.tool(*monitor_argv(monitor, i == 0))
+        if self.monitors:
+            self._show_monitors()
         if self.manager:
             for name, text in self.manager.files.items():
                 path = os.path.join(self.tmp, name)
@@ -361,6 +404,16 @@ class XSession(Started):
                 self._wait_openbox()
             else:
                 self._wait_window_manager()
+
+    def _show_monitors(self):
+        """Shows each monitor on an output of its own; a server that shows another layout fails the
+        session instead of running on it."""
+        for argv in layout_argvs(self.monitors, self.width, self.height):
+            self.tool(*argv)
+        shown = shown_monitors(self.tool("xrandr", "--listmonitors"))
+        wanted = [(m.x, m.y, m.width, m.height) for m in self.monitors]
+        if shown != wanted:
+            raise RuntimeError(f"Xorg shows the monitors {shown}, not {wanted}: " + self.log("xorg"))
 
     def _wait_window_manager(self):
         """Waits until the window manager handles windows, by giving it a window of its own to take
