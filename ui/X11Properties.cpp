@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -132,10 +133,14 @@ void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed) {
 namespace {
 
 // How long a window manager that offers to tell a frame in advance may take to answer: long enough
-// for one on a loaded machine. Some list the request and never answer it (fluxbox): one that let
-// this pass once is not asked again.
+// for one on a loaded machine. One that lets this pass once is not asked again.
 constexpr int FrameAnswerMs = 2000;
 xcb_window_t silentManager = XCB_WINDOW_NONE;
+
+// Window managers that list the request and never answer it, whatever the window, by the name on
+// the window they name themselves on (_NET_WM_NAME): they are not asked, so that no window waits
+// for an answer that cannot come.
+constexpr std::array<std::string_view, 1> NeverAnswering = {"Fluxbox"};
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -154,6 +159,16 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t 
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The bytes of an 8-bit property of type, at most 1 KiB of them; empty where the window lacks it.
+QByteArray Text(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    const auto reply = Owned(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 256), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get())};
+}
+
 std::optional<QMargins> Extents(const std::vector<std::uint32_t>& values) {
     if (values.size() != 4)
         return std::nullopt;
@@ -168,7 +183,7 @@ xcb_window_t RootOf(xcb_connection_t* connection) {
 
 // The window a running window manager names itself on, where it offers to tell a window's frame
 // before the window is mapped: that window still exists, and it lists the request among those it
-// supports. None otherwise.
+// supports, and it is not one known never to answer. None otherwise.
 xcb_window_t OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
     const xcb_atom_t check = X11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const std::vector<std::uint32_t> named = Cardinals(connection, root, check, XCB_ATOM_WINDOW, 1);
@@ -178,6 +193,10 @@ xcb_window_t OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t roo
     const std::vector<std::uint32_t> supported =
         Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
     if (std::find(supported.begin(), supported.end(), request) == supported.end())
+        return XCB_WINDOW_NONE;
+    const QByteArray name =
+        Text(connection, named[0], X11Atom(connection, "_NET_WM_NAME"), X11Atom(connection, "UTF8_STRING"));
+    if (std::find(NeverAnswering.begin(), NeverAnswering.end(), name.toStdString()) != NeverAnswering.end())
         return XCB_WINDOW_NONE;
     return named[0];
 }
