@@ -1,7 +1,7 @@
 """A box is placed once, before its window is mapped: an X event log of twenty opens of a short name's
 box and of a megabyte name's shows neither the box's window nor its frame moved or resized once it is
-mapped, up to its closing. The log sees every frame whole; a box's own window only where its watch
-began before the window manager took it, which a loaded machine can delay: most of them."""
+mapped, up to its closing. Each open has a log of its own, begun before the click that opens the box,
+which sees every frame and every box's own window whole, from the moment the server makes it."""
 
 import unittest
 
@@ -40,26 +40,22 @@ class BoxesStayWhereTheyOpen(FormCase):
 
     def assert_boxes_still(self, form, row):
         """Opens row's box OPENS times, each from a click on the label, with every window the X
-        server makes in a log; returns the boxes' heights."""
-        log = self.enterContext(xproto.GeometryLog(self.session.display))
-        heights, seen_whole = [], 0
+        server makes from the click on in a log; returns the boxes' heights."""
+        heights = []
         for i in range(OPENS):
-            with self.subTest(open=i):
+            with self.subTest(open=i), xproto.GeometryLog(self.session.display) as log:
                 box, height = self.open_and_close(form, row)
                 heights.append(height)
-                # A frame is a window of the root, whose every change the log sees. The box's own
-                # window moves into the frame as the window manager takes it, and the log sees what
-                # it does there only where it began to watch it in time: a loaded machine can
-                # delay the log's thread past that moment.
+                # A frame is a window of the root, whose every change the log sees; the box's own
+                # window, which its maker watches from its making, has all its changes in the
+                # server's record wherever the window manager puts it.
                 frames = log.parents(box)
                 self.assertTrue(frames, "the window manager framed no box")
                 for frame in frames:
                     self.assertTrue(log.complete(frame), f"the frame changed unseen: {log.states(frame)}")
                     self.assert_still_once_mapped(log, frame, "the box's frame")
-                if log.complete(box):
-                    seen_whole += 1
-                    self.assert_still_once_mapped(log, box, "the box's window")
-        self.assertGreaterEqual(seen_whole, OPENS // 2, "the log saw too few of the boxes' windows whole")
+                self.assertTrue(log.complete(box), f"the box's window changed unseen: {log.states(box)}")
+                self.assert_still_once_mapped(log, box, "the box's window")
         return heights
 
     def test_a_short_names_box_never_moves_once_mapped(self):

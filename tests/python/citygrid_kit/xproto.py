@@ -449,6 +449,10 @@ class Connection:
         return Created(struct.unpack_from("<I", event, 8)[0], bool(event[22]))
 
 
+# What the server's record of the protocol tells in each of its answers.
+_FROM_SERVER, _START_OF_DATA = 0, 4
+
+
 class WindowState:
     """A window as the server had it just after one event: where it is in its parent, its size,
     its X border and whether it is mapped."""
@@ -470,28 +474,47 @@ class WindowState:
 
 class GeometryLog:
     """Every place and size that the windows made from now on take, from the moment the server
-    makes them: the root's substructure is watched from the start, and each new window, with what
-    it holds, as soon as its making is reported, so that it stays watched wherever the window
-    manager puts it. A window that left the root before its own watch began may have changed
-    unseen; complete() tells those apart. Use as a context manager; the events are read on a
-    thread of its own, so that the server never waits for this end."""
+    makes them, as the server itself records them (its RECORD extension): every event of a
+    window's making, mapping, moving, resizing, reparenting and end that reaches any client, in the
+    order the server sends them, so that nothing waits for this end to begin watching a new window
+    in time. The log watches the root's substructure, so that every change of a window on the
+    root reaches a client; a window that left the root while no client watched it or its new
+    parent may have changed unseen, and complete() tells those apart. Use as a context manager;
+    the record is read on a thread of its own, so that the server never waits for this end."""
 
     def __init__(self, display):
         self._connection = Connection(display)
+        # the root's watch: the server leaves the recording connection's own events out of the record
+        self._watch = Connection(display)
         self._root = self._connection.root
         self._lock = threading.Lock()
         self._stop = threading.Event()
         self._states = collections.defaultdict(list)
         self._current = {}
-        # the sequence number of the request that began each window's own watch
-        self._watched_from = {}
-        self._unseen = set()
+        # the windows that left the root while no client watched them or their new parent
+        self._left_unwatched = set()
         self._thread = None
 
     def __enter__(self):
-        self._connection.select_input(self._root, _SUBSTRUCTURE_NOTIFY)
-        # from the round trip on, the server reports every window made on the root
-        self._connection.sync()
+        self._watch.select_input(self._root, _SUBSTRUCTURE_NOTIFY)
+        self._watch.sync()
+        connection = self._connection
+        major = connection._extension("RECORD")[0]
+        connection._reply(connection._request(major, 0, struct.pack("<HH", 1, 13)))  # RecordQueryVersion
+        context = connection._new_id()
+        all_clients = 3
+        # one range: the events from CreateNotify to GravityNotify that the server sends to any
+        # client
+        recorded = struct.pack(
+            "<BBBBBBHHBBHHBBBBBBBB", 0, 0, *[0] * 10, _CREATE_NOTIFY, _GRAVITY_NOTIFY, *[0] * 6
+        )
+        body = struct.pack("<IBxxxIII", context, 0, 1, 1, all_clients) + recorded
+        connection._request(major, 1, body)  # RecordCreateContext
+        connection._request(major, 5, struct.pack("<I", context))  # RecordEnableContext
+        # the server records from its first answer on; it goes on answering on this connection
+        while (packet := connection._packet())[0] != 1 or packet[1] != _START_OF_DATA:
+            if packet[0] == 0:
+                raise connection._error(packet)
         self._thread = threading.Thread(target=self._read, name="geometry-log", daemon=True)
         self._thread.start()
         return self
@@ -500,6 +523,7 @@ class GeometryLog:
         self._stop.set()
         self._thread.join()
         self._connection.close()
+        self._watch.close()
 
     def states(self, window):
         """The window's states in the order the server reported them, the first the one it was
@@ -508,10 +532,11 @@ class GeometryLog:
             return list(self._states.get(window, ()))
 
     def complete(self, window):
-        """Whether every change of the window reached the log: it was made after the log began,
-        and whenever it left the root, its own watch or its new parent's was already in place."""
+        """Whether every change of the window reached the log: it was made after the log began, and
+        whenever it left the root, whose substructure the log watches, a client watched it or its
+        new parent (its maker, the window manager or the log), so that the server told of it."""
         with self._lock:
-            return window in self._states and window not in self._unseen
+            return window in self._states and window not in self._left_unwatched
 
     def parents(self, window):
         """The windows other than the root that held the window at some time: the window manager's
@@ -519,21 +544,21 @@ class GeometryLog:
         return {s.parent for s in self.states(window) if s.parent is not None}
 
     def _read(self):
+        record, watch = self._connection._sock, self._watch._sock
         while not self._stop.is_set():
+            ready = select.select([record, watch], [], [], 0.05)[0]
             try:
-                event = self._connection.next_event(0.05)
+                if watch in ready:
+                    # what the root's watch hears is in the record too
+                    self._watch.next_event(0)
+                packet = self._connection._packet() if record in ready else None
             except XError:
-                # a window watched as it was made can be gone already when the watch arrives
+                return  # the server is gone
+            if packet is None or packet[0] != 1 or packet[1] != _FROM_SERVER:
                 continue
-            if event is not None:
-                with self._lock:
-                    self._take(event)
-
-    def _watched_at(self, window, sequence):
-        """Whether the window's own watch was in place when the server made an event: events carry
-        the number of the last request of this connection that the server had taken."""
-        since = self._watched_from.get(window)
-        return since is not None and (sequence - since) & 0xFFFF < 0x8000
+            with self._lock:
+                for i in range(32, len(packet) - 31, 32):
+                    self._take(packet[i : i + 32])
 
     def _record(self, window, event, **changes):
         state = self._current.get(window)
@@ -548,7 +573,7 @@ class GeometryLog:
 
     def _take(self, event):
         code = event[0] & 0x7F
-        sequence, watcher, window = struct.unpack_from("<HII", event, 2)
+        watcher, window = struct.unpack_from("<II", event, 4)
         if code == _CREATE_NOTIFY:
             x, y, width, height, border = struct.unpack_from("<hhHHH", event, 12)
             if window in self._current:
@@ -556,8 +581,6 @@ class GeometryLog:
             parent = None if watcher == self._root else watcher
             self._current[window] = WindowState("created", parent, x, y, width, height, border, False)
             self._states[window].append(self._current[window])
-            self._connection.select_input(window, _STRUCTURE_NOTIFY | _SUBSTRUCTURE_NOTIFY)
-            self._watched_from[window] = self._connection._seq
         elif code == _CONFIGURE_NOTIFY:
             x, y, width, height, border = struct.unpack_from("<hhHHH", event, 16)
             self._record(window, "configured", x=x, y=y, width=width, height=height, border=border)
@@ -574,10 +597,12 @@ class GeometryLog:
             if window not in self._current:
                 return
             parent = None if parent == self._root else parent
+            told = len(self._states[window])
             self._record(window, "reparented", parent=parent, x=x, y=y)
-            if not (
-                parent is None or self._watched_at(window, sequence) or self._watched_at(parent, sequence)
-            ):
-                self._unseen.add(window)
+            # the server records the event once for each client it reaches, one after another
+            if parent is not None and watcher in (window, parent):
+                self._left_unwatched.discard(window)
+            elif parent is not None and len(self._states[window]) > told:
+                self._left_unwatched.add(window)
         elif code == _DESTROY_NOTIFY:
             self._record(window, "destroyed", mapped=False)
