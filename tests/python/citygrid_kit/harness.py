@@ -302,18 +302,10 @@ class PlacementWatch(xproto.Connection):
     """A connection that tells when a window is placed by what the window manager and the program
     answer, never by how long nothing has happened."""
 
-    def _is_viewable(self, window):
-        """Whether the window and all its ancestors are mapped."""
-        reply = self._reply(self._request(3, 0, struct.pack("<I", window)))  # GetWindowAttributes
-        return reply[26] == 2
-
     def _on_root(self, window):
         """The window's place on the root and its size, its X border left out."""
         reply = self._reply(self._request(14, 0, struct.pack("<I", window)))  # GetGeometry
-        width, height = struct.unpack_from("<HH", reply, 16)
-        body = struct.pack("<IIhh", window, self.root, 0, 0)
-        x, y = struct.unpack_from("<hh", self._reply(self._request(40, 0, body)), 12)  # TranslateCoordinates
-        return x, y, width, height
+        return (*self.translate(window, 0, 0), *struct.unpack_from("<HH", reply, 16))
 
     def _wish(self, window):
         """The place and size that the program last asked for, as it tells the window manager beside
@@ -329,9 +321,8 @@ class PlacementWatch(xproto.Connection):
     def _ping(self, window, stamp):
         """Asks the program that owns the window for a sign of life (_NET_WM_PING): it answers on the
         root once it has handled every event that reached it before."""
-        data = struct.pack("<5I", self.atom("_NET_WM_PING"), stamp, window, 0, 0)
-        event = struct.pack("<BBHII", CLIENT_MESSAGE, 32, 0, window, self.atom("WM_PROTOCOLS")) + data
-        self._request(25, 0, struct.pack("<II", window, 0) + event)  # SendEvent, to the window's owner
+        ping = (self.atom("_NET_WM_PING"), stamp, window, 0, 0)
+        self.send_client_message(window, "WM_PROTOCOLS", ping, to_root=False)
 
     def wait_placed(self, window, timeout, with_extents=True):
         """Waits until the window manager has framed the window and shown it (it is reparented and
@@ -379,7 +370,7 @@ class PlacementWatch(xproto.Connection):
             self.sync()
             framed = (
                 frame != window
-                and self._is_viewable(window)
+                and self.viewable(window)
                 and (not with_extents or self.cardinals(window, "_NET_FRAME_EXTENTS") is not None)
             )
             if not framed:

@@ -1,8 +1,9 @@
 """What no command-line tool of Debian does for us, spoken over the X server's socket: asking the
 window manager to close a window (_NET_CLOSE_WINDOW), as a taskbar or pager does (xdotool's
-windowclose destroys the window instead, which no user can do); and waiting until the window
-manager has placed a window, told by the events the server sends about it rather than by a guess
-of how long placing takes; and telling that a window manager handles windows, by giving it one.
+windowclose destroys the window instead, which no user can do); the pieces from which the kit
+tells that the window manager has placed a window, by what the server says about it; a log of every
+window's places and sizes, as the server records them; and telling that a window manager handles
+windows, by giving it one.
 The benchmarks and the Wayland test use it too: to find a window and read its properties and
 pixels, to press keys and buttons through the X test extension (XTEST), and to hear what is drawn
 from the DAMAGE extension.
@@ -266,43 +267,6 @@ class Connection:
             for row in range(height)
             for at in range(32 + row * stride, 32 + row * stride + width * size, size)
         ]
-
-    def wait_placed(self, window, quiet, timeout, with_extents=True):
-        """Waits until the window manager has framed the window (it is reparented and, unless
-        with_extents is false for a manager that never sets them, its _NET_FRAME_EXTENTS are set) and
-        then neither the window nor its frame has been moved, resized, reparented or given new frame
-        extents for quiet seconds. Returns the frame, or None when that does not happen within
-        timeout seconds."""
-        deadline = time.monotonic() + timeout
-        extents = self.atom("_NET_FRAME_EXTENTS")
-        watched = set()
-        while True:
-            frame = self.top_level(window)
-            for w in {window, frame} - watched:
-                self.select_input(w, _STRUCTURE_NOTIFY | _PROPERTY_CHANGE)
-                watched.add(w)
-            # what happened before the events were selected is read from the server's state
-            self.sync()
-            framed = frame != window and (
-                not with_extents or self.cardinals(window, "_NET_FRAME_EXTENTS") is not None
-            )
-            calm_since = time.monotonic()
-            while True:
-                now = time.monotonic()
-                if framed and now - calm_since >= quiet:
-                    return frame
-                if now > deadline:
-                    return None
-                limit = min(deadline, calm_since + quiet) if framed else deadline
-                event = self.next_event(min(limit - now, 0.25))
-                if event is None:
-                    continue
-                code = event[0] & 0x7F
-                # a program sets properties such as its user time at will; only the frame's count
-                if code in (_MAP_NOTIFY, _REPARENT_NOTIFY, _CONFIGURE_NOTIFY) or (
-                    code == _PROPERTY_NOTIFY and struct.unpack_from("<I", event, 8)[0] == extents
-                ):
-                    break  # placed anew: look again at its frame and extents
 
     def sync(self):
         self._reply(self._request(43, 0))  # GetInputFocus: a round trip
