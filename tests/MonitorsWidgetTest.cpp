@@ -8,9 +8,15 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <gtest/gtest.h>
 
@@ -96,5 +102,71 @@ INSTANTIATE_TEST_SUITE_P(
                 "RIGHT"},
         BoxCase{"startup_report_without_a_window", nullptr, &OpenStartupReport, "LEFT"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The offscreen platform's screens, as its configuration lists them; the platform takes a new list
+// as the monitors that are there now, removing those it no longer names.
+QJsonObject MonitorSetup() {
+    QPlatformNativeInterface* platform = QGuiApplication::platformNativeInterface();
+    using Get = QJsonObject (*)(QPlatformNativeInterface*);
+    const auto get = reinterpret_cast<Get>(platform->nativeResourceForIntegration("configuration"));
+    return get ? get(platform) : QJsonObject();
+}
+
+bool RemoveMonitor(const QString& name) {
+    QPlatformNativeInterface* platform = QGuiApplication::platformNativeInterface();
+    using Set = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+    const auto set = reinterpret_cast<Set>(platform->nativeResourceForIntegration("setConfiguration"));
+    QJsonObject setup = MonitorSetup();
+    QJsonArray kept;
+    for (const auto& screen : setup.value(QStringLiteral("screens")).toArray())
+        if (screen.toObject().value(QStringLiteral("name")).toString() != name)
+            kept.append(screen);
+    if (!set || kept.size() == setup.value(QStringLiteral("screens")).toArray().size())
+        return false;
+    setup.insert(QStringLiteral("screens"), kept);
+    set(setup, platform);
+    return Monitor(name) == nullptr;
+}
+
+// Run in a process of its own at a scale of 2 (QT_SCALE_FACTOR): it takes RIGHT away while a box
+// shown there is open, and the box is fitted again on the primary monitor, whose half width in
+// logical pixels is half its device pixels over the scale.
+TEST(BoxMonitorGone, WrapsToHalfThePrimaryMonitorsLogicalWidth) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2);
+    const QScreen* right = Monitor(QStringLiteral("RIGHT"));
+    ASSERT_TRUE(right);
+    QWidget window;
+    window.setGeometry(QRect(right->geometry().topLeft() + QPoint(100, 100), QSize(400, 300)));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList words;
+    for (int i = 0; i < 80; ++i)
+        words << QStringLiteral("Rotterdam");
+    bool removed = false;
+    QStringList lines;
+    QFont font;
+    const auto seen = CaptureModalBox(
+        [&] { ShowMessage(words.join(u' ')); },
+        [&](QWidget* shown) {
+            removed = RemoveMonitor(QStringLiteral("RIGHT"));
+            // A larger font makes the box fit itself again.
+            QFont larger = shown->font();
+            larger.setPointSizeF(larger.pointSizeF() * 1.5);
+            shown->setFont(larger);
+            lines = ShownText(shown).split(u'\n');
+            if (const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                font = label->font();
+            QTest::keyClick(shown, Qt::Key_Enter);
+        });
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(removed) << "the platform kept RIGHT";
+    ASSERT_GT(lines.size(), 2);
+    const qreal half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2.0;
+    const QFontMetricsF metrics(font);
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), half) << line.toStdString();
+}
 
 } // namespace

@@ -313,7 +313,6 @@ private:
         fitting_ = true;
         // The monitor decided when the box was asked for; the primary one if it has gone since.
         const TMonitorArea monitor = MonitorAreaOf(monitor_);
-        const QRect available = monitor_ ? monitor_->availableGeometry() : MonitorAreaOf(nullptr).available;
         const QSize room = LargestClient(monitor, frame_);
 
         // What the box adds around its text, measured with a text wider than its button row.
@@ -324,8 +323,10 @@ private:
 
         const QFont font = label_->font();
         const qreal hardWidth = qMax(1, room.width() - chrome.width());
-        const qreal softWidth =
-            lines_ == TBoxLines::HalfScreen ? qMin<qreal>(available.width() / 2.0, hardWidth) : hardWidth;
+        // Half the monitor in logical pixels, the text's unit; the area is in device pixels.
+        const qreal softWidth = lines_ == TBoxLines::HalfScreen
+                                    ? qMin<qreal>(monitor.available.width() / monitor.scale / 2, hardWidth)
+                                    : hardWidth;
         const int lineHeight = qMax(1, int(std::ceil(QFontMetricsF(font).lineSpacing())));
         const int maxLines = (room.height() - chrome.height()) / lineHeight;
         label_->setText(Arrange(text_, font, softWidth, hardWidth, maxLines));
