@@ -219,8 +219,9 @@ TABLE = [
 ]
 
 # A class of cases for each row, as FormCase starts one X server for each class; CTest runs each
-# class on its own, side by side with the other real-window groups (tests/e2e/CMakeLists.txt names
-# them).
+# class on its own, side by side with the other real-window groups: tests/e2e/CMakeLists.txt reads
+# GROUPS, the classes' names, when the build is configured.
+GROUPS = []
 for _row in TABLE:
     _name = "".join(part.capitalize() for part in _row.name.split("-")) + (
         "TwoMonitors" if _row.monitors else ""
@@ -232,6 +233,7 @@ for _row in TABLE:
             max(m.y + m.height for m in _row.monitors),
         )
     globals()[_name] = type(_name, (UnderAWindowManager, FormCase), _attrs)
+    GROUPS.append(_name)
 del _row, _name, _attrs
 
 
