@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -102,6 +104,76 @@ TEST_P(TearDown, AFormFreesItsControlsBeforeItsWindowAndTheWindowFindsNoForm) {
     EXPECT_TRUE(watch.seenWithControl.empty())
         << "first event with a form: " << watch.seenWithControl.front();
 }
+
+// Notes, as it goes, whether widget still found a control: held by a handler of the control, it
+// goes with that control's own members, before the destructors of its base classes run.
+class GoneWithTheMembers {
+public:
+    GoneWithTheMembers(QWidget* widget, std::optional<bool>* foundControl)
+        : widget_(widget)
+        , foundControl_(foundControl) {}
+    ~GoneWithTheMembers() { *foundControl_ = widget_ && TControl::OfWidget(widget_); }
+    GoneWithTheMembers(const GoneWithTheMembers&) = delete;
+    GoneWithTheMembers& operator=(const GoneWithTheMembers&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    std::optional<bool>* foundControl_;
+};
+
+// A control's handler that holds held and does nothing else; where the control has no handler of
+// its own, one that it keeps as a member all the same (a form's registered methods).
+struct Holding {
+    const char* name;
+    TControl* (*make)(TComponent* owner);
+    void (*hold)(TControl* control, const std::shared_ptr<GoneWithTheMembers>& held);
+};
+
+void PrintTo(const Holding& holding, std::ostream* os) {
+    *os << holding.name;
+}
+
+class TearDownOfMembers : public ::testing::TestWithParam<Holding> {};
+
+TEST_P(TearDownOfMembers, TheWidgetFindsNoControlOnceTheControlsOwnMembersGo) {
+    TForm form(nullptr);
+    TControl* control = GetParam().make(&form);
+    std::optional<bool> foundControl;
+    GetParam().hold(control, std::make_shared<GoneWithTheMembers>(control->Widget(), &foundControl));
+    ASSERT_EQ(TControl::OfWidget(control->Widget()), control);
+    ASSERT_FALSE(foundControl.has_value());
+
+    delete control;
+
+    ASSERT_TRUE(foundControl.has_value()) << "the handler outlived its control";
+    EXPECT_FALSE(*foundControl);
+}
+
+// A form whose registered methods the test may add to.
+class RegisteringForm : public TForm {
+public:
+    using TForm::RegisterMethod;
+    using TForm::TForm;
+};
+
+template <class T> void HoldInOnClick(TControl* control, const std::shared_ptr<GoneWithTheMembers>& held) {
+    static_cast<T*>(control)->OnClick = [held](TObject*) {};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, TearDownOfMembers,
+    ::testing::Values(Holding{"TButton", Make<TButton>, HoldInOnClick<TButton>},
+                      Holding{"TStaticText", Make<TStaticText>, HoldInOnClick<TStaticText>},
+                      Holding{"TStringGrid", Make<TStringGrid>,
+                              [](TControl* control, const std::shared_ptr<GoneWithTheMembers>& held) {
+                                  static_cast<TStringGrid*>(control)->OnDrawCell = [held](auto&&...) {};
+                              }},
+                      Holding{"TForm", Make<RegisteringForm>,
+                              [](TControl* control, const std::shared_ptr<GoneWithTheMembers>& held) {
+                                  static_cast<RegisteringForm*>(control)->RegisterMethod(
+                                      QStringLiteral("Held"), std::any(held));
+                              }}),
+    [](const ::testing::TestParamInfo<Holding>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Controls, TearDown,
                          ::testing::Values(Kind{"TEdit", Make<TEdit>}, Kind{"TButton", Make<TButton>},

@@ -33,7 +33,9 @@ protected:
 TButton::TButton(TComponent* owner)
     : TControl(owner, new TButtonWidget) {}
 
-TButton::~TButton() = default;
+TButton::~TButton() {
+    DetachWidget();
+}
 
 QPushButton* TButton::PushButton() const {
     return static_cast<QPushButton*>(Widget());

@@ -48,11 +48,14 @@ public:
 // resize, no repaint.
 //
 // Tear-down runs in one order, whoever frees the control: first its widget is detached from it (the
-// link above); a TWinControl then frees what it owns, newest first, while those controls still lie
-// on it, so that each leaves its list of children and its widget goes before the parent's, and the
-// controls that others own lose it as their parent; the control leaves its own parent and deletes
-// its widget; last, TComponent frees whatever else it owns and leaves its owner. A class derived
-// from TControl adds no tear-down of its own.
+// link above), by the destructor of the most derived control class, as a class's members die before
+// its bases' destructors run (the grid's private side, a handler, a caption); a TWinControl then
+// frees what it owns, newest first, while those controls still lie on it, so that each leaves its
+// list of children and its widget goes before the parent's, and the controls that others own lose it
+// as their parent; the control leaves its own parent and deletes its widget; last, TComponent frees
+// whatever else it owns and leaves its owner. So every control class begins its destructor with
+// DetachWidget() and adds no other tear-down of its own; TControl and TWinControl detach as well, for
+// themselves.
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -117,7 +120,8 @@ protected:
     // Called when the bounds really changed, after the widget moved or resized.
     virtual void BoundsChanged() {}
 
-    // The first step of tear-down: from here on the widget reaches no control.
+    // The first step of tear-down, taken by each control class's destructor before its members go:
+    // from here on the widget reaches no control.
     void DetachWidget();
 
 private:

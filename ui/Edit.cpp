@@ -146,7 +146,9 @@ TEdit::TEdit(TComponent* owner)
     line->setMaxLength(std::numeric_limits<int>::max());
 }
 
-TEdit::~TEdit() = default;
+TEdit::~TEdit() {
+    DetachWidget();
+}
 
 QLineEdit* TEdit::LineEdit() const {
     return static_cast<QLineEdit*>(Widget());

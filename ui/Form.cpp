@@ -143,7 +143,9 @@ TForm::TForm(TComponent* owner)
     Widget()->setFont(font_.ToQFont());
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    DetachWidget();
+}
 
 TForm::TWindow* TForm::Window() const {
     return static_cast<TWindow*>(Widget());

@@ -168,7 +168,9 @@ TStaticText::TStaticText(TComponent* owner)
     Fit();
 }
 
-TStaticText::~TStaticText() = default;
+TStaticText::~TStaticText() {
+    DetachWidget();
+}
 
 void TStaticText::Click() {
     // A copy: the handler may assign a new one while it runs.

@@ -48,7 +48,9 @@ TStringGrid::TStringGrid(TComponent* owner)
     d->LayoutChanged();
 }
 
-TStringGrid::~TStringGrid() = default;
+TStringGrid::~TStringGrid() {
+    DetachWidget();
+}
 
 void TStringGrid::BoundsChanged() {
     // A hidden widget gets its resize event only when shown; the layout must hold before that.
