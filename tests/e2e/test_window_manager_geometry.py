@@ -5,46 +5,21 @@ in the screen's device pixels, lies wholly on the screen."""
 import os
 import unittest
 
-from citygrid_kit.form import ADD_CITY, GRID, FormCase, cell
-from citygrid_kit.harness import Rect
-from citygrid_kit.waiting import wait_until
+from citygrid_kit.form import TILE_BORDER, TILE_TITLE, FormCase
 from test_scaling import ScaledForm
-
-# Right of the grid and below Add_City: where the layout puts nothing.
-RIGHT_OF_CONTROLS, BELOW_CONTROLS = GRID.right + 14, ADD_CITY.bottom + 13
 
 
 class GivenGeometry:
     """The checks of a window whose size the window manager chose."""
 
-    def assert_painted_whole(self, form):
-        """The whole client area painted: the form's colour wherever the layout has nothing, up to
-        the client area's edges, and the controls at their places."""
-        _, _, w, h = self.session.geometry(form.program.window)
-        empty = [
-            Rect(RIGHT_OF_CONTROLS, 0, w - RIGHT_OF_CONTROLS, h),
-            Rect(0, BELOW_CONTROLS, w, h - BELOW_CONTROLS),
-        ]
-
-        def painted():
-            view = form.view()
-            form_colour, cell_colour = form.colours(view)
-            return (
-                all(view.colours(r) == {form_colour} for r in empty)
-                and view.colours(cell(3, 2).inset(3)) == {cell_colour}
-                and view.ink(ADD_CITY.inset(4)) is not None
-            )
-
-        wait_until(painted, f"the client area, {w} x {h}, painted whole with the controls in place")
-
     def test_the_window_is_painted_whole_also_after_a_box_closed_over_it(self):
         form = self.start()
         self.assert_given_geometry(form)
-        self.assert_painted_whole(form)
+        form.wait_painted_whole()
         box = form.open_error_box()
         form.program.key("Return")
         form.wait_closed(box)
-        self.assert_painted_whole(form)
+        form.wait_painted_whole()
 
 
 class TiledByI3(GivenGeometry, FormCase):
@@ -54,7 +29,13 @@ class TiledByI3(GivenGeometry, FormCase):
         # the tile: the whole screen but for i3's border and title bar
         x, y, w, h = self.session.geometry(form.program.window)
         width, height = self.screen
-        self.assertTrue(x <= 4 and y <= 30 and x + w >= width - 4 and y + h >= height - 4, (x, y, w, h))
+        self.assertTrue(
+            x <= TILE_BORDER
+            and y <= TILE_TITLE
+            and x + w >= width - TILE_BORDER
+            and y + h >= height - TILE_BORDER,
+            (x, y, w, h),
+        )
 
 
 class MaximisedByAnOpenboxRule(GivenGeometry, FormCase):

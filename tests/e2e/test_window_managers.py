@@ -7,8 +7,7 @@ instead."""
 
 import unittest
 
-from citygrid_kit.form import ROW_NUM, Form, FormCase, cell
-from citygrid_kit.harness import Rect
+from citygrid_kit.form import ROW_NUM, TILE_BORDER, TILE_TITLE, Form, FormCase, cell
 from citygrid_kit.waiting import wait_until
 from citygrid_kit.xsession import TWO_MONITORS
 
@@ -40,8 +39,6 @@ GROUP, ALONE, REFUSED = "group", "alone", "refused"
 
 # The designed place and outer size of the window.
 DESIGNED = (223, 222, 979, 563)
-# How far a tiling manager's border and title bar reach into the tile, at most.
-TILE_BORDER, TILE_TITLE = 4, 30
 
 
 class UnderAWindowManager:
@@ -77,19 +74,7 @@ class UnderAWindowManager:
             )
 
     def test_the_window_is_painted_whole(self):
-        form = self.start()
-        form_colour, _ = form.colours()
-
-        def empty():
-            # beside and below the controls, up to the client area's edges
-            _, _, w, h = self.session.geometry(form.program.window)
-            return [Rect(430, 0, w - 430, h), Rect(0, 470, w, h - 470)]
-
-        wait_until(
-            lambda: (view := form.view()) and all(view.colours(r) == {form_colour} for r in empty()),
-            lambda: f"the client area, {self.session.geometry(form.program.window)}, to show the "
-            "form's colour beside and below the controls",
-        )
+        self.start().wait_painted_whole(controls=False)
 
     def test_both_boxes_are_modal_centred_on_the_windows_monitor_and_close_by_enter_and_esc(self):
         form = self.start()

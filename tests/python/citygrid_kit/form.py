@@ -19,6 +19,10 @@ GRID_CLIENT = Rect(98, 210, 316, 116)
 # above and left of every control: where a label would show that lies over no cell
 TOP_LEFT = Rect(0, 0, 90, 105)
 TITLE = "citygrid"
+# Right of the grid and below Add_City: where the layout puts nothing.
+RIGHT_OF_CONTROLS, BELOW_CONTROLS = GRID.right + 14, ADD_CITY.bottom + 13
+# How far a tiling manager's border and title bar reach into the tile, at most.
+TILE_BORDER, TILE_TITLE = 4, 30
 # How much a label's text and the cell's text of the same name may differ in width: centred text
 # starts at a fractional place, so a glyph or two can round to the next pixel.
 SAME_WIDTH = 3
@@ -198,6 +202,32 @@ class Form:
             )
 
         wait_until(painted, "the window to be painted")
+
+    def wait_painted_whole(self, controls=True):
+        """Waits until the whole client area is painted, at the size it has then: the form's colour
+        wherever the layout has nothing, up to the client area's edges, and with controls, the
+        controls at their places too. The colours are the ones the form shows as the wait begins,
+        so that a window gone black cannot match itself."""
+        form_colour, cell_colour = self.colours()
+
+        def painted():
+            _, _, w, h = self.session.geometry(self.program.window)
+            empty = [
+                Rect(RIGHT_OF_CONTROLS, 0, w - RIGHT_OF_CONTROLS, h),
+                Rect(0, BELOW_CONTROLS, w, h - BELOW_CONTROLS),
+            ]
+            view = self.view()
+            return all(view.colours(r) == {form_colour} for r in empty) and (
+                not controls
+                or view.colours(cell(3, 2).inset(3)) == {cell_colour}
+                and view.ink(ADD_CITY.inset(4)) is not None
+            )
+
+        what = "painted whole with the controls in place" if controls else "beside and below the controls"
+        wait_until(
+            painted,
+            lambda: f"the client area, {self.session.geometry(self.program.window)}, to be {what}",
+        )
 
     def wait_city(self, row, text_width=lambda width: True):
         """Waits until row shows a city: text in cell (2, row) and a label over cell (1, row)
