@@ -121,18 +121,8 @@ class Cities(FormCase):
 
     def test_while_the_citys_box_is_open_the_form_takes_no_input(self):
         form = self.start()
-        form.add_city("2", "Paris")
-        form.wait_city(2)
-        row_num = form.view().region(ROW_NUM)
-        form.program.click(*cell(1, 2).center())
-        box = form.wait_box(TITLE)
-        # a click into Row_Num and a key: neither reaches the form
-        form.program.click(*ROW_NUM.center())
-        form.program.type("9")
-        wait_until(
-            lambda: self.session.active_window() == box and self.session.focus_window() == box,
-            "the box to keep the focus",
-        )
+        box = form.open_city_box(2, "Paris")
+        row_num = form.try_input_behind(box)
         # the box closes by its window's close too; the window manager asks, whatever has the focus
         self.session.request_close(box)
         form.wait_closed(box)

@@ -85,14 +85,7 @@ class UnderAWindowManager:
                     box = open_box(form)
                     geometry, _ = form.painted_box(box)
                     self.assert_centred_on(geometry, monitor)
-                    # a click into Row_Num and a key: neither reaches the form, the box keeps the focus
-                    row_num = form.view().region(ROW_NUM)
-                    form.program.click(*ROW_NUM.center())
-                    form.program.type("9")
-                    wait_until(
-                        lambda: self.session.active_window() == box and self.session.focus_window() == box,
-                        "the box to keep the focus",
-                    )
+                    row_num = form.try_input_behind(box)
                     form.program.key(key)
                     form.wait_closed(box)
                     self.assertEqual(form.view().region(ROW_NUM), row_num)

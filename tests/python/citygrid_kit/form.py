@@ -177,6 +177,18 @@ class Form:
 
         return wait_until(painted, "the box to be painted")
 
+    def try_input_behind(self, box):
+        """A click into Row_Num and a key while box is open: neither reaches the form, and the box
+        keeps the focus. Returns Row_Num as it looked before, to compare once the box has closed."""
+        row_num = self.view().region(ROW_NUM)
+        self.program.click(*ROW_NUM.center())
+        self.program.type("9")
+        wait_until(
+            lambda: self.session.active_window() == box and self.session.focus_window() == box,
+            "the box to keep the focus",
+        )
+        return row_num
+
     def wait_closed(self, box):
         wait_until(lambda: not self.session.is_viewable(box), "the box to close")
         wait_until(
