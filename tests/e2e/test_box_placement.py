@@ -67,7 +67,7 @@ class BoxesStayWhereTheyOpen(FormCase):
 
     def test_a_megabyte_names_box_never_moves_once_mapped(self):
         form = self.start()
-        form.paste_name(NAME)
+        form.copy_name_back(form.paste_name(NAME))
         form.enter(ROW_NUM, "2")
         form.program.click(*ADD_CITY.center())
         form.wait_city(2)

@@ -6,7 +6,7 @@ import unittest
 
 from citygrid_kit import xproto
 from citygrid_kit.form import ADD_CITY, ROW_NUM, TITLE, FormCase, cell
-from citygrid_kit.harness import clipboard_text, is_dark
+from citygrid_kit.harness import is_dark
 
 # Words that wrap at their boundaries, a word wider than any line, which is broken anywhere, and
 # names beyond Latin-1, over and over to a megabyte of UTF-8.
@@ -64,9 +64,9 @@ class LongName(FormCase):
         the X server makes from the click on in a log. Returns the form, the box and the log."""
         form = self.start()
         program = form.program
-        form.paste_name(NAME)
+        owner = form.paste_name(NAME)
         # copied back out of City_name, the whole megabyte as it was, non-Latin-1 text included
-        copied = clipboard_text(self.session)
+        copied = form.copy_name_back(owner)
         self.assertEqual(len(copied), len(NAME))
         changed = next((i for i, (a, b) in enumerate(zip(copied, NAME)) if a != b), None)
         if changed is not None:

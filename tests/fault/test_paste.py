@@ -8,7 +8,7 @@ affords under that limit, goes in whole."""
 
 import unittest
 
-from surroundings import Case, form, harness
+from surroundings import Case, form
 
 MB = 1_000_000
 # ulimit -v counts KiB.
@@ -24,21 +24,6 @@ def text_of(size):
 
 
 class Paste(Case):
-    def paste(self, window, text):
-        """Offers text on the clipboard and pastes it over the whole of City_name."""
-        owner = harness.offer_clipboard(self.session, text)
-        window.program.click(*form.CITY_NAME.center())
-        window.program.key("ctrl+a", "ctrl+v")
-        return owner
-
-    def city_name(self, window, owner):
-        """City_name's text, copied out as a person copies it: the program takes the clipboard over
-        from the paste's owner, which then ends."""
-        window.program.click(*form.CITY_NAME.center())
-        window.program.key("ctrl+a", "ctrl+c")
-        harness.wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
-        return harness.clipboard_text(self.session)
-
     def test_a_text_too_large_for_memory_is_refused_and_nothing_is_lost(self):
         for limit, prefix in LIMITS.items():
             for size in (10 * MB, 20 * MB, 50 * MB):
@@ -46,11 +31,11 @@ class Paste(Case):
                     window = self.start_in({}, prefix)
                     self.takes_a_city(window)
                     window.enter(form.CITY_NAME, "Oslo")
-                    owner = self.paste(window, text_of(size))
+                    owner = window.paste_name(text_of(size))
                     box = window.wait_box(form.TITLE)
                     window.program.key("Return")
                     window.wait_closed(box)
-                    self.assertEqual(self.city_name(window, owner), "Oslo")
+                    self.assertEqual(window.copy_name_back(owner), "Oslo")
                     window.enter(form.ROW_NUM, "3")
                     window.program.click(*form.ADD_CITY.center())
                     window.wait_city(3)
@@ -62,8 +47,8 @@ class Paste(Case):
         window = self.start_in({}, LIMITED)
         self.takes_a_city(window)
         text = text_of(MB)
-        owner = self.paste(window, text)
-        copied = self.city_name(window, owner)
+        owner = window.paste_name(text)
+        copied = window.copy_name_back(owner)
         self.assertEqual(len(copied), len(text))
         self.assertEqual(copied, text)
         window.enter(form.ROW_NUM, "3")

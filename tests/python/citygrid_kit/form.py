@@ -6,7 +6,7 @@ import contextlib
 import os
 import unittest
 
-from .harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, offer_clipboard
+from .harness import SCREEN_HEIGHT, SCREEN_WIDTH, Program, Rect, Session, clipboard_text, offer_clipboard
 from .waiting import wait_until
 from .xsession import Monitor
 
@@ -129,15 +129,22 @@ class Form:
 
     def paste_name(self, name):
         """Pastes name into City_name as a person pastes it: a click puts the caret there, and its
-        whole text is selected and pasted over; then it is selected and copied back out, which
-        makes the program take the clipboard over, so that the copy it made is on the clipboard."""
+        whole text is selected and pasted over. Returns the process that offers name on the
+        clipboard, for copy_name_back."""
         owner = offer_clipboard(self.session, name)
         self.program.click(*CITY_NAME.center())
-        self.program.key("ctrl+a")
-        self.program.key("ctrl+v")
+        self.program.key("ctrl+a", "ctrl+v")
+        return owner
+
+    def copy_name_back(self, owner):
+        """City_name's text, copied out as a person copies it: a click puts the caret there, and its
+        whole text is selected and copied, which makes the program take the clipboard over from
+        owner, the paste's offer, so that the copy the program made is on the clipboard."""
+        self.program.click(*CITY_NAME.center())
         self.program.key("ctrl+a", "ctrl+c")
         # xclip ends once another client owns the clipboard
         wait_until(lambda: owner.poll() is not None, "the program to take the clipboard over")
+        return clipboard_text(self.session)
 
     def add_city(self, row, name):
         self.enter(ROW_NUM, row)
