@@ -43,7 +43,11 @@ class OnTheOtherMonitor:
                 self.assert_centred_on(geometry, right, f"its frame at {frame}")
                 fx, fy, fw, fh = frame
                 self.assertTrue(
-                    right.x <= fx and fx + fw <= right.x + right.width and fy + fh <= right.height, frame
+                    right.x <= fx
+                    and fx + fw <= right.x + right.width
+                    and right.y <= fy
+                    and fy + fh <= right.y + right.height,
+                    frame,
                 )
                 form.program.key("Return")
                 form.wait_closed(box)
