@@ -26,10 +26,11 @@ POLL_SECONDS = 0.05
 DESIGNED_PLACE = (223, 222)
 
 
-def wait_on_bus(condition, what, timeout=WAIT_SECONDS):
-    """condition()'s first true value; fails when the deadline passes first. The accessibility bus
-    may answer with an error while a window is being made, which counts as not yet; a failed check
-    or a missing module fails at once."""
+def wait_on_weston_or_bus(condition, what, timeout=WAIT_SECONDS):
+    """condition()'s first true value, for what weston makes (its socket, its X display) and what the
+    accessibility bus shows; fails when the deadline passes first. The accessibility bus may answer
+    with an error while a window is being made, which counts as not yet; a failed check or a
+    missing module fails at once."""
     return waiting.wait_until(condition, what, timeout, POLL_SECONDS, not_yet=(Exception,))
 
 
@@ -83,8 +84,10 @@ class Weston:
             stderr=subprocess.STDOUT,
             start_new_session=True,
         )
-        self.display = wait_on_bus(self._xwayland_display, "weston to listen for X clients")
-        wait_on_bus(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)), "weston's socket")
+        self.display = wait_on_weston_or_bus(self._xwayland_display, "weston to listen for X clients")
+        wait_on_weston_or_bus(
+            lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)), "weston's socket"
+        )
         return self
 
     def __exit__(self, *exc):
@@ -119,7 +122,7 @@ class AccessibilityBus:
             stderr=subprocess.DEVNULL,
             start_new_session=True,
         )
-        wait_on_bus(lambda: session_bus_has("org.a11y.Bus"), "the accessibility bus")
+        wait_on_weston_or_bus(lambda: session_bus_has("org.a11y.Bus"), "the accessibility bus")
         return self
 
     def __exit__(self, *exc):
@@ -212,16 +215,18 @@ class WaylandDesktop(unittest.TestCase):
             self.assertIsNone(process.poll(), f"the program ended with exit code {process.returncode}")
             return form_window(process.pid)
 
-        return wait_on_bus(shown, "Form1 on the accessibility bus")
+        return wait_on_weston_or_bus(shown, "Form1 on the accessibility bus")
 
     def add_city(self, form, row, name):
         """Types the row and the name into the edit boxes and presses Add_City, through the
         accessible interfaces of the edit boxes and the button."""
         for box_name, typed in (("Row_Num", row), ("City_name", name)):
-            box = wait_on_bus(lambda: find(form, "text", box_name), f"the edit box {box_name}")
+            box = wait_on_weston_or_bus(lambda: find(form, "text", box_name), f"the edit box {box_name}")
             box.queryEditableText().setTextContents(typed)
-            wait_on_bus(lambda: box.queryText().getText(0, -1) == typed, f"{box_name} to read {typed!r}")
-        add_city = wait_on_bus(lambda: find(form, "push button", "Add_City"), "the button Add_City")
+            wait_on_weston_or_bus(
+                lambda: box.queryText().getText(0, -1) == typed, f"{box_name} to read {typed!r}"
+            )
+        add_city = wait_on_weston_or_bus(lambda: find(form, "push button", "Add_City"), "the button Add_City")
         action = add_city.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
@@ -230,11 +235,13 @@ class WaylandDesktop(unittest.TestCase):
     def wait_city(self, form, row, name):
         """The grid's cell (2, row) reads the name: the table's column 1 and row row - 1, since the
         heading row and column are its headers."""
-        grid = wait_on_bus(lambda: find(form, "table", "StringGrid1"), "the grid StringGrid1").queryTable()
-        wait_on_bus(
+        grid = wait_on_weston_or_bus(
+            lambda: find(form, "table", "StringGrid1"), "the grid StringGrid1"
+        ).queryTable()
+        wait_on_weston_or_bus(
             lambda: grid.getAccessibleAt(row - 1, 1).name == name, f"{name} in the grid's cell (2, {row})"
         )
-        wait_on_bus(lambda: find(form, "label", name), f"the city label {name}")
+        wait_on_weston_or_bus(lambda: find(form, "label", name), f"the city label {name}")
 
     def test_through_xwayland_it_asks_for_its_place_takes_a_city_and_a_close_ends_it_with_0(self):
         process = self.start(DISPLAY=self.weston.display)
@@ -247,7 +254,7 @@ class WaylandDesktop(unittest.TestCase):
             return next((w for w in shown if x.text(w, xproto.WM_NAME) == "Form1"), None)
 
         # an X client: the window is Xwayland's, not a Wayland surface of its own
-        window = wait_on_bus(x_window, "Form1 as an X window of Xwayland")
+        window = wait_on_weston_or_bus(x_window, "Form1 as an X window of Xwayland")
         # WM_CLASS: the instance's name and the class's, each ended by a NUL
         self.assertEqual(x.text(window, xproto.WM_CLASS).split("\0")[:2], ["citygrid", "citygrid"])
         # It asks for its designed place as on X11; where it opens is the compositor's choice, and
@@ -279,7 +286,7 @@ class WaylandDesktop(unittest.TestCase):
         # DISPLAY is set as on any Wayland desktop: the platform asked for wins over XWayland
         process = self.start(QT_QPA_PLATFORM="wayland", DISPLAY=self.weston.display)
         form = self.wait_form(process)
-        wait_on_bus(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
+        wait_on_weston_or_bus(lambda: form.getState().contains(pyatspi.STATE_SHOWING), "Form1 to show")
         self.add_city(form, "3", "Oslo")
         self.wait_city(form, 3, "Oslo")
         x = xproto.Connection(self.weston.display)

@@ -1,9 +1,9 @@
-"""The window and its boxes under each window manager of the table, on one screen and on a screen
-that Xorg splits into two monitors: the window where the manager puts it and painted whole, both
-boxes modal and centred on the window's monitor and closing by Enter and by Esc, the window's close
-with a box open, minimising the window or its box while the box is open, and the exit code. Where a
-manager's own policy differs, its row says what that manager does, and the case checks that
-instead."""
+"""The window and its boxes under each window manager of the table, on one screen and on two
+monitors, each shown on an output of its own of Xorg's dummy driver: the window where the manager
+puts it and painted whole, both boxes modal and centred on the window's monitor and closing by Enter
+and by Esc, the window's close with a box open, minimising the window or its box while the box is
+open, and the exit code. Where a manager's own policy differs, its row says what that manager does,
+and the case checks that instead."""
 
 import unittest
 
