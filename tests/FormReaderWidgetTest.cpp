@@ -2,7 +2,6 @@
 #include "ui/Application.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,7 +50,8 @@ TEST(FormReader, LeavesTheApplicationsFontAsItWasAndTheControlsInTheForms) {
             EXPECT_TRUE(layout.fails);
         }
         EXPECT_EQ(QApplication::font(), application);
-        EXPECT_EQ(QFontInfo(QApplication::font()).family(), QFontInfo(application).family());
+        // The font a box's class asks for, which a font left for a class alone would change.
+        EXPECT_EQ(QApplication::font("QMessageBox"), application);
     }
 }
 
