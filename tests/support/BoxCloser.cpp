@@ -30,21 +30,32 @@ QString WithoutBlanks(const QString& text) {
     return result;
 }
 
+// What a box shows without its blanks, and whether it ends in an ellipsis, which it drops.
+struct Characters {
+    QString characters;
+    bool cutShort = false;
+};
+
+Characters CharactersOf(const QString& shown) {
+    Characters result{WithoutBlanks(shown)};
+    result.cutShort = result.characters.endsWith(u'\u2026');
+    if (result.cutShort)
+        result.characters.chop(1);
+    return result;
+}
+
 } // namespace
 
 bool ShowsText(const QString& shown, const QString& expected) {
     if (shown == expected)
         return true;
-    const QString characters = ShownCharacters(shown);
+    const auto [characters, cutShort] = CharactersOf(shown);
     const QString all = WithoutBlanks(expected);
-    return WithoutBlanks(shown).endsWith(u'\u2026') ? all.startsWith(characters) : characters == all;
+    return cutShort ? all.startsWith(characters) : characters == all;
 }
 
 QString ShownCharacters(const QString& shown) {
-    QString characters = WithoutBlanks(shown);
-    if (characters.endsWith(u'\u2026'))
-        characters.chop(1);
-    return characters;
+    return CharactersOf(shown).characters;
 }
 
 QString Escaped(const QString& text, qsizetype most) {
