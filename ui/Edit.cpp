@@ -3,6 +3,7 @@
 
 #include "core/Exception.h"
 #include "core/Format.h"
+#include "core/Messages.h"
 #include "ui/Events.h"
 #include "ui/TextBudget.h"
 
@@ -122,11 +123,9 @@ private:
         if (length <= affordable)
             return true;
         const QLocale english(QLocale::English, QLocale::UnitedStates);
-        const Exception failure(
-            Format(u"The text is too long for %s: it would hold %s characters, and it takes at most %s; "
-                   u"its text stays as it was",
-                   {Control() ? Control()->Name() : QString(), english.toString(qlonglong(length)),
-                    english.toString(qlonglong(affordable))}));
+        const Exception failure(Format(STextTooLong, {Control() ? Control()->Name() : QString(),
+                                                      english.toString(qlonglong(length)),
+                                                      english.toString(qlonglong(affordable))}));
         if (report == Qt::DirectConnection)
             HandleHandlerFailure(std::make_exception_ptr(failure));
         else
