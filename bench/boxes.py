@@ -138,15 +138,18 @@ class Screen:
         raise RuntimeError(f"no box titled {title!r} drawn within {timeout} s")
 
     def close_box(self, box, timeout=20.0):
-        self.key(RETURN)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                if not self.x.viewable(box):
-                    return
-            except xproto.XError:  # destroyed
+        """Closes the box with Enter and returns once the server reports its window unmapped or
+        destroyed."""
+        self.x.watch_end(box)
+        try:
+            if not self.x.viewable(box):
                 return
-            time.sleep(0.005)
+        except xproto.XError:  # destroyed
+            return
+        self.key(RETURN)
+        for event, _ in self.events(timeout):
+            if self.x.ended(event) == box:
+                return
         raise RuntimeError("the box did not close")
 
 

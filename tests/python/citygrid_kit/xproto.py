@@ -174,6 +174,11 @@ class Connection:
         """From now on the window's children are reported as they are made (see created)."""
         self.select_input(window, _SUBSTRUCTURE_NOTIFY)
 
+    def watch_end(self, window):
+        """From now on the window's own unmapping and destruction are reported (see ended), also
+        while a window manager's frame holds it."""
+        self.select_input(window, _STRUCTURE_NOTIFY)
+
     def _tree(self, window):
         reply = self._reply(self._request(15, 0, struct.pack("<I", window)))  # QueryTree
         parent, count = struct.unpack_from("<IH", reply, 12)
@@ -404,6 +409,14 @@ class Connection:
         return Damaged(
             drawable, struct.unpack_from("<hhHH", event, 16), struct.unpack_from("<hhHH", event, 24)
         )
+
+    @staticmethod
+    def ended(event):
+        """The window that event, an UnmapNotify or DestroyNotify, tells is unmapped or gone, or
+        None for another event."""
+        if event[0] & 0x7F not in (_UNMAP_NOTIFY, _DESTROY_NOTIFY):
+            return None
+        return struct.unpack_from("<I", event, 8)[0]
 
     @staticmethod
     def created(event):
