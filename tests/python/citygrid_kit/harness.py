@@ -9,21 +9,20 @@ import subprocess
 import time
 
 from . import xproto
+from .xproto import (
+    CLIENT_MESSAGE,
+    CONFIGURE_NOTIFY,
+    MAP_NOTIFY,
+    PROPERTY_CHANGE,
+    PROPERTY_NOTIFY,
+    REPARENT_NOTIFY,
+    STRUCTURE_NOTIFY,
+    UNMAP_NOTIFY,
+)
 from .waiting import TIMEOUT, WaitTimeout, wait_until
 from .xsession import Started, XSession, end_process
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-
-# The X events and event masks that tell a window's placing.
-MAP_NOTIFY, UNMAP_NOTIFY, REPARENT_NOTIFY, CONFIGURE_NOTIFY, PROPERTY_NOTIFY, CLIENT_MESSAGE = (
-    19,
-    18,
-    21,
-    22,
-    28,
-    33,
-)
-STRUCTURE_NOTIFY, PROPERTY_CHANGE = 1 << 17, 1 << 22
 
 
 class Image:

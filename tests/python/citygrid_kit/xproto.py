@@ -19,14 +19,14 @@ import struct
 import threading
 import time
 
-_CLIENT_MESSAGE = 33
-_STRUCTURE_NOTIFY = 1 << 17
+CLIENT_MESSAGE = 33
+STRUCTURE_NOTIFY = 1 << 17
 _SUBSTRUCTURE_NOTIFY = 1 << 19
 _SUBSTRUCTURE_REDIRECT = 1 << 20
-_PROPERTY_CHANGE = 1 << 22
+PROPERTY_CHANGE = 1 << 22
 _CW_EVENT_MASK = 1 << 11
-_MAP_NOTIFY, _REPARENT_NOTIFY, _CONFIGURE_NOTIFY, _PROPERTY_NOTIFY = 19, 21, 22, 28
-_CREATE_NOTIFY, _DESTROY_NOTIFY, _UNMAP_NOTIFY, _GRAVITY_NOTIFY = 16, 17, 18, 24
+MAP_NOTIFY, REPARENT_NOTIFY, CONFIGURE_NOTIFY, PROPERTY_NOTIFY = 19, 21, 22, 28
+_CREATE_NOTIFY, _DESTROY_NOTIFY, UNMAP_NOTIFY, _GRAVITY_NOTIFY = 16, 17, 18, 24
 
 # Atoms that every X server predefines: no round trip to look them up.
 WM_NAME, WM_NORMAL_HINTS, WM_CLASS, WM_TRANSIENT_FOR = 39, 40, 67, 68
@@ -177,7 +177,7 @@ class Connection:
     def watch_end(self, window):
         """From now on the window's own unmapping and destruction are reported (see ended), also
         while a window manager's frame holds it."""
-        self.select_input(window, _STRUCTURE_NOTIFY)
+        self.select_input(window, STRUCTURE_NOTIFY)
 
     def _tree(self, window):
         reply = self._reply(self._request(15, 0, struct.pack("<I", window)))  # QueryTree
@@ -297,7 +297,7 @@ class Connection:
         # CreateWindow: depth and visual from the root, InputOutput, with an event mask
         body = struct.pack(
             "<IIhhHHHHII", window, self.root, 0, 0, 16, 16, 0, 1, 0, _CW_EVENT_MASK
-        ) + struct.pack("<I", _STRUCTURE_NOTIFY | _PROPERTY_CHANGE)
+        ) + struct.pack("<I", STRUCTURE_NOTIFY | PROPERTY_CHANGE)
         self._request(1, 0, body)
         self._request(8, 0, struct.pack("<I", window))  # MapWindow
         try:
@@ -318,7 +318,7 @@ class Connection:
         or with to_root false to the window itself with no event mask, as the manager speaks to a
         program's window (WM_PROTOCOLS)."""
         data = struct.pack("<5I", *values)
-        event = struct.pack("<BBHII", _CLIENT_MESSAGE, 32, 0, window, self._atom(kind)) + data
+        event = struct.pack("<BBHII", CLIENT_MESSAGE, 32, 0, window, self._atom(kind)) + data
         destination, mask = (
             (self.root, _SUBSTRUCTURE_NOTIFY | _SUBSTRUCTURE_REDIRECT) if to_root else (window, 0)
         )
@@ -414,7 +414,7 @@ class Connection:
     def ended(event):
         """The window that event, an UnmapNotify or DestroyNotify, tells is unmapped or gone, or
         None for another event."""
-        if event[0] & 0x7F not in (_UNMAP_NOTIFY, _DESTROY_NOTIFY):
+        if event[0] & 0x7F not in (UNMAP_NOTIFY, _DESTROY_NOTIFY):
             return None
         return struct.unpack_from("<I", event, 8)[0]
 
@@ -558,17 +558,17 @@ class GeometryLog:
             parent = None if watcher == self._root else watcher
             self._current[window] = WindowState("created", parent, x, y, width, height, border, False)
             self._states[window].append(self._current[window])
-        elif code == _CONFIGURE_NOTIFY:
+        elif code == CONFIGURE_NOTIFY:
             x, y, width, height, border = struct.unpack_from("<hhHHH", event, 16)
             self._record(window, "configured", x=x, y=y, width=width, height=height, border=border)
         elif code == _GRAVITY_NOTIFY:
             x, y = struct.unpack_from("<hh", event, 12)
             self._record(window, "moved with its parent", x=x, y=y)
-        elif code == _MAP_NOTIFY:
+        elif code == MAP_NOTIFY:
             self._record(window, "mapped", mapped=True)
-        elif code == _UNMAP_NOTIFY:
+        elif code == UNMAP_NOTIFY:
             self._record(window, "unmapped", mapped=False)
-        elif code == _REPARENT_NOTIFY:
+        elif code == REPARENT_NOTIFY:
             parent = struct.unpack_from("<I", event, 12)[0]
             x, y = struct.unpack_from("<hh", event, 16)
             if window not in self._current:
