@@ -280,6 +280,15 @@ void TForm::PlaceBeforeMapping() {
     placedSize_ = window->size();
     frameToLearn_ = !frame;
     placed_ = true;
+    if (frameToLearn_) {
+        // Read only once there is something to read: where no window manager frames the window,
+        // no event of the window waits for the server to say so.
+        frameSet_ = false;
+        WatchX11FrameExtentsSet(window, [window = Window()] {
+            if (TForm* form = window->Control())
+                form->frameSet_ = true;
+        });
+    }
 }
 
 void TForm::FrameMayBeKnown() {
@@ -293,6 +302,8 @@ void TForm::FrameMayBeKnown() {
         frameToLearn_ = false;
         return;
     }
+    if (!frameSet_)
+        return;
     const std::optional<QMargins> frame = X11FrameExtents(window);
     if (!frame || frame->isNull())
         return;

@@ -146,6 +146,8 @@ private:
     QPointer<QScreen> monitor_;
     QSize placedSize_;
     bool frameToLearn_ = false;
+    // Whether the window manager has set the window's frame extents since it was placed.
+    bool frameSet_ = false;
     std::map<QString, std::function<bool(TComponent*)>> fields_;
     std::map<QString, std::any> methods_;
     std::function<void()> mainFormEnd_;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,20 +28,42 @@ xcb_connection_t* X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+namespace {
+
+// Every name the layer asks the server for. The first one asked costs a round trip for all of
+// them together: the program starts with no round trip of its own per name. A name missing here
+// still works, for a round trip of its own.
+constexpr std::array<const char*, 9> LayerAtomNames = {"UTF8_STRING",        "_NET_WM_NAME",
+                                                       "_NET_WM_ICON_NAME",  "_NET_SUPPORTING_WM_CHECK",
+                                                       "_NET_SUPPORTED",     "_NET_REQUEST_FRAME_EXTENTS",
+                                                       "_NET_FRAME_EXTENTS", "WM_PROTOCOLS",
+                                                       "WM_DELETE_WINDOW"};
+
+} // namespace
+
 xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
     // An atom is the server's, the same on every connection to it and for as long as it runs, and
-    // the program speaks to one server: each name costs a round trip once, not at every frame asked.
+    // the program speaks to one server: each name is asked for once, not at every frame asked.
     static std::map<std::string, xcb_atom_t, std::less<>> known;
     if (const auto it = known.find(std::string_view(name)); it != known.end())
         return it->second;
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    if (atom != XCB_ATOM_NONE)
-        known.emplace(name, atom);
-    return atom;
+    std::vector<std::string_view> names = {name};
+    for (const char* other : LayerAtomNames)
+        if (other != names.front() && !known.contains(std::string_view(other)))
+            names.emplace_back(other);
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string_view each : names)
+        cookies.push_back(
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(each.size()), each.data()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            known.emplace(names[i], reply->atom);
+        std::free(reply);
+    }
+    const auto it = known.find(std::string_view(name));
+    return it != known.end() ? it->second : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 namespace {
@@ -91,35 +112,39 @@ void SetX11EmptyCaption(QWidget* window) {
 
 namespace {
 
-// Qt selects the structure events of every window it makes, so the window's DestroyNotify comes
-// through Qt's event queue; a native filter sees it first.
-class TDestroyWatch : public QObject, public QAbstractNativeEventFilter {
+// Qt selects the structure and property events of every window it makes, so they come through
+// Qt's event queue; a native filter sees them first. Calls seen once, at the first event of the
+// window's X window that matches, then lets go.
+class TWindowEventWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    TDestroyWatch(QWidget* window, std::function<void()> destroyed)
+    using Matches = std::function<bool(const xcb_generic_event_t*, xcb_window_t)>;
+
+    TWindowEventWatch(QWidget* window, Matches matches, std::function<void()> seen)
         : QObject(window)
         , window_(window)
-        , destroyed_(std::move(destroyed)) {
+        , matches_(std::move(matches))
+        , seen_(std::move(seen)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t" || !destroyed_)
+        if (eventType != "xcb_generic_event_t" || !seen_ || !window_)
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY || !window_)
+        if (!matches_(static_cast<const xcb_generic_event_t*>(message),
+                      xcb_window_t(window_->internalWinId())))
             return false;
-        const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
-        if (destroy->window != xcb_window_t(window_->internalWinId()))
-            return false;
-        // Once: whatever it does, the window is not destroyed twice.
-        const std::function<void()> destroyed = std::exchange(destroyed_, nullptr);
-        destroyed();
+        // Once: whatever it does, the event is not reported twice.
+        const std::function<void()> seen = std::exchange(seen_, nullptr);
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        deleteLater();
+        seen();
         return false;
     }
 
 private:
     QPointer<QWidget> window_;
-    std::function<void()> destroyed_;
+    Matches matches_;
+    std::function<void()> seen_;
 };
 
 } // namespace
@@ -127,7 +152,31 @@ private:
 void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed) {
     if (!X11Connection() || !window)
         return;
-    new TDestroyWatch(window, std::move(destroyed));
+    new TWindowEventWatch(
+        window,
+        [](const xcb_generic_event_t* event, xcb_window_t id) {
+            return (event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+                   reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == id;
+        },
+        std::move(destroyed));
+}
+
+void WatchX11FrameExtentsSet(QWidget* window, std::function<void()> set) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window)
+        return;
+    const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return;
+    new TWindowEventWatch(
+        window,
+        [extents](const xcb_generic_event_t* event, xcb_window_t id) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            return notify->window == id && notify->atom == extents && notify->state == XCB_PROPERTY_NEW_VALUE;
+        },
+        std::move(set));
 }
 
 namespace {
@@ -148,25 +197,34 @@ template <class T> Reply<T> Owned(T* reply) {
     return Reply<T>(reply, &std::free);
 }
 
-// The 32-bit values of a property, at most count of them; empty where the window lacks it.
-std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                     xcb_atom_t type, std::uint32_t count) {
-    const auto reply = Owned(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr));
+// A property's value asked for, at most longs 32-bit units of it; the answer is taken with
+// CardinalsOf or TextOf. Asked one after another and taken after, several cost one round trip.
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, std::uint32_t longs) {
+    return xcb_get_property(connection, 0, window, property, type, 0, longs);
+}
+
+// The 32-bit values of the property asked for; empty where the window lacks it, or is gone.
+std::vector<std::uint32_t> CardinalsOf(xcb_connection_t* connection, xcb_get_property_cookie_t asked) {
+    const auto reply = Owned(xcb_get_property_reply(connection, asked, nullptr));
     if (!reply || reply->format != 32)
         return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
-// The bytes of an 8-bit property of type, at most 1 KiB of them; empty where the window lacks it.
-QByteArray Text(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    const auto reply = Owned(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, 256), nullptr));
+// The bytes of the 8-bit property asked for; empty where the window lacks it, or is gone.
+QByteArray TextOf(xcb_connection_t* connection, xcb_get_property_cookie_t asked) {
+    const auto reply = Owned(xcb_get_property_reply(connection, asked, nullptr));
     if (!reply || reply->format != 8)
         return {};
     return {static_cast<const char*>(xcb_get_property_value(reply.get())),
             xcb_get_property_value_length(reply.get())};
+}
+
+std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t count) {
+    return CardinalsOf(connection, AskProperty(connection, window, property, type, count));
 }
 
 std::optional<QMargins> Extents(const std::vector<std::uint32_t>& values) {
@@ -186,17 +244,21 @@ xcb_window_t RootOf(xcb_connection_t* connection) {
 // supports, and it is not one known never to answer. None otherwise.
 xcb_window_t OffersFrameInAdvance(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
     const xcb_atom_t check = X11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const std::vector<std::uint32_t> named = Cardinals(connection, root, check, XCB_ATOM_WINDOW, 1);
+    const auto namedAsked = AskProperty(connection, root, check, XCB_ATOM_WINDOW, 1);
+    const auto supportedAsked =
+        AskProperty(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    const std::vector<std::uint32_t> named = CardinalsOf(connection, namedAsked);
+    const std::vector<std::uint32_t> supported = CardinalsOf(connection, supportedAsked);
     if (named.size() != 1 || named[0] == silentManager ||
-        Cardinals(connection, named[0], check, XCB_ATOM_WINDOW, 1) != named)
+        std::find(supported.begin(), supported.end(), request) == supported.end())
         return XCB_WINDOW_NONE;
-    const std::vector<std::uint32_t> supported =
-        Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
-    if (std::find(supported.begin(), supported.end(), request) == supported.end())
-        return XCB_WINDOW_NONE;
-    const QByteArray name =
-        Text(connection, named[0], X11Atom(connection, "_NET_WM_NAME"), X11Atom(connection, "UTF8_STRING"));
-    if (std::find(NeverAnswering.begin(), NeverAnswering.end(), name.toStdString()) != NeverAnswering.end())
+    const auto selfAsked = AskProperty(connection, named[0], check, XCB_ATOM_WINDOW, 1);
+    const auto nameAsked = AskProperty(connection, named[0], X11Atom(connection, "_NET_WM_NAME"),
+                                       X11Atom(connection, "UTF8_STRING"), 256);
+    const bool stillThere = CardinalsOf(connection, selfAsked) == named;
+    const QByteArray name = TextOf(connection, nameAsked);
+    if (!stillThere ||
+        std::find(NeverAnswering.begin(), NeverAnswering.end(), name.toStdString()) != NeverAnswering.end())
         return XCB_WINDOW_NONE;
     return named[0];
 }
@@ -256,16 +318,18 @@ std::optional<QMargins> X11RequestFrameExtents(QWidget* window) {
     xcb_connection_t* qt = X11Connection();
     if (!qt || !window)
         return std::nullopt;
-    xcb_connection_t* own = WaitingConnection();
-    if (!own)
-        return std::nullopt;
-    const xcb_window_t root = RootOf(own);
-    const xcb_atom_t request = X11Atom(own, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = X11Atom(own, "_NET_FRAME_EXTENTS");
+    // Whether to ask at all is read on Qt's connection: where no window manager offers the answer,
+    // as where none runs, the program opens no connection of its own.
+    const xcb_window_t root = RootOf(qt);
+    const xcb_atom_t request = X11Atom(qt, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = X11Atom(qt, "_NET_FRAME_EXTENTS");
     if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
         return std::nullopt;
-    const xcb_window_t manager = OffersFrameInAdvance(own, root, request);
+    const xcb_window_t manager = OffersFrameInAdvance(qt, root, request);
     if (manager == XCB_WINDOW_NONE)
+        return std::nullopt;
+    xcb_connection_t* own = WaitingConnection();
+    if (!own)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
     if (id == XCB_WINDOW_NONE)

@@ -48,3 +48,8 @@ std::uint32_t X11Atom(xcb_connection_t* connection, const char* name);
 // destroys its own windows only after it has let go of them, and Qt itself takes no notice. Watches
 // for as long as the window lives; on any other platform does nothing.
 void WatchX11WindowDestroyed(QWidget* window, std::function<void()> destroyed);
+
+// Calls set once the window manager sets the window's frame extents (_NET_FRAME_EXTENTS) after this
+// call, as Qt hears of it: until then X11FrameExtents has nothing new to read. Watches until then,
+// for at most as long as the window lives; on any other platform does nothing.
+void WatchX11FrameExtentsSet(QWidget* window, std::function<void()> set);
