@@ -8,6 +8,7 @@
 #include "ui/Events.h"
 #include "ui/Form.h"
 #include "ui/SessionBus.h"
+#include "ui/SideThread.h"
 #include "ui/X11Properties.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,8 +35,6 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -137,12 +136,8 @@ QtMessageHandler previousMessageHandler = nullptr;
 // /etc/fonts and the font caches, the longest single step of start-up. It needs nothing from the
 // display, so it is read on a second thread while Qt connects to the display, and Qt finds it loaded.
 // Without a thread Qt reads it itself, later.
-std::thread ReadFontConfigurationAside() {
-    try {
-        return std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        return {};
-    }
+TSideThread ReadFontConfigurationAside() {
+    return TSideThread([] { FcInit(); });
 }
 
 // The platform names that Qt's fatal message lists as installed, or none where it lists none.
@@ -372,13 +367,11 @@ void TApplication::Initialize(int& argc, char** argv, const TProgramIdentity& id
     PreferXWayland();
     static const bool markedAtExit = std::atexit(MarkProcessEnding) == 0;
     Q_UNUSED(markedAtExit);
-    std::thread fontConfiguration = ReadFontConfigurationAside();
+    TSideThread fontConfiguration = ReadFontConfigurationAside();
     TSessionBusProbe sessionBus;
     previousMessageHandler = qInstallMessageHandler(StartupMessageHandler);
     qtApplication_ = new TQtApplication(qtArgc_, qtArgv_);
     qInstallMessageHandler(previousMessageHandler);
-    if (fontConfiguration.joinable())
-        fontConfiguration.join();
     // Before any control is made: the first edit box connects Qt's accessibility to the bus.
     sessionBus.Settle(programName.constData());
 
@@ -393,6 +386,9 @@ void TApplication::Initialize(int& argc, char** argv, const TProgramIdentity& id
     WatchTerminationSignals();
     InstallControlAccessibility();
     SetFailureSink(ReportHandlerFailure);
+    // Last, as late as it can be: nothing before needs a font, and what comes next may draw text,
+    // for which Qt must find the configuration read whole.
+    fontConfiguration.Join();
 }
 
 void TApplication::WatchTerminationSignals() {

@@ -15,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -333,21 +332,14 @@ TSessionBusProbe::TSessionBusProbe()
         state_ = TBusState::Absent;
         return;
     }
-    try {
-        thread_ = std::thread([this] { state_ = ProbeBus(*address_, Patience); });
-    } catch (const std::system_error&) {
-        // Without a thread, as if there were no probe: Qt finds what it finds.
-    }
+    // Without a thread, as if there were no probe: Qt finds what it finds.
+    thread_ = TSideThread([this] { state_ = ProbeBus(*address_, Patience); });
 }
 
-TSessionBusProbe::~TSessionBusProbe() {
-    if (thread_.joinable())
-        thread_.join();
-}
+TSessionBusProbe::~TSessionBusProbe() = default;
 
 TBusState TSessionBusProbe::Settle(const char* programName) {
-    if (thread_.joinable())
-        thread_.join();
+    thread_.Join();
     if (state_ == TBusState::Silent || state_ == TBusState::Absent)
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(NoBusAddress));
     if (state_ == TBusState::Silent) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/SideThread.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 // What a session bus does when a client greets it: authentication, then the bus's Hello, then the
 // first call Qt's accessibility makes.
@@ -50,5 +51,5 @@ public:
 private:
     std::optional<std::string> address_;
     TBusState state_ = TBusState::Unknown;
-    std::thread thread_;
+    TSideThread thread_;
 };
