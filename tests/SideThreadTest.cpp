@@ -93,6 +93,8 @@ TEST(SideThreadTest, MovedThreadIsJoinedOnceByItsNewOwner) {
     std::atomic<int> runs = 0;
     TSideThread first([&runs] { ++runs; });
     TSideThread second = std::move(first);
+    // What is left of a moved thread is the point: it must hold nothing to join.
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_FALSE(first.Joinable());
     EXPECT_TRUE(second.Joinable());
     second.Join();

@@ -39,8 +39,9 @@ TSideThread::TSideThread(std::function<void()> work) {
     // A core that went offline meanwhile refuses the placement: then the thread goes where it may.
     if (!running_ && placed)
         running_ = pthread_create(&thread_, nullptr, RunWork, owned.get()) == 0;
+    // From here the thread owns the work, and frees it when done.
     if (running_)
-        owned.release();
+        static_cast<void>(owned.release());
 }
 
 TSideThread::~TSideThread() {
