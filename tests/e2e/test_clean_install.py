@@ -22,7 +22,6 @@ import time
 import unittest
 
 from citygrid_kit.form import ADD_CITY, CITY_NAME, ROW_NUM, FormCase, build_dir, cell
-from citygrid_kit.harness import offer_clipboard
 
 # A month: long enough to spare the download, short enough that the bare system stays close to the
 # archive it upgrades from.
@@ -232,9 +231,7 @@ class CleanDebian(FormCase):
         for row, name in enumerate(NAMES, start=1):
             # pasted: xdotool types no character that the keyboard's map lacks
             form.enter(ROW_NUM, str(row))
-            offer_clipboard(form.session, name)
-            form.program.click(*CITY_NAME.center())
-            form.program.key("ctrl+a", "ctrl+v")
+            form.paste_name(name)
             form.program.click(*ADD_CITY.center())
             # Add_City has the focus now: the edit box shows the name with no caret and no selection
             view, _, _ = form.wait_city(row)
