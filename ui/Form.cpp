@@ -284,8 +284,8 @@ void TForm::PlaceBeforeMapping() {
         // Read only once there is something to read: where no window manager frames the window,
         // no event of the window waits for the server to say so.
         frameSet_ = false;
-        WatchX11FrameExtentsSet(window, [window = Window()] {
-            if (TForm* form = window->Control())
+        WatchX11FrameExtentsSet(window, [top = Window()] {
+            if (TForm* form = top->Control())
                 form->frameSet_ = true;
         });
     }
